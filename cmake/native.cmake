@@ -1,0 +1,47 @@
+# Native (Linux) build: unit tests, tools, benchmarks and fuzz targets.
+enable_testing()
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+if(VEMLO_FUZZ)
+  # Every tests/fuzz/NAME_fuzz.cpp is one libFuzzer target.
+  file(GLOB fuzz_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/fuzz/*_fuzz.cpp)
+  foreach(source ${fuzz_sources})
+    get_filename_component(name ${source} NAME_WE)
+    add_executable(${name} ${source})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(${name} PRIVATE vemlo_core -fsanitize=fuzzer)
+  endforeach()
+  return()
+endif()
+
+# Every tests/unit/NAME_test.cpp is one test program; each test case is a CTest test.
+file(GLOB unit_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/unit/*_test.cpp)
+file(GLOB unit_helpers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/unit/support/*.cpp)
+add_executable(unit_tests ${unit_sources} ${unit_helpers})
+target_include_directories(unit_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/unit)
+target_link_libraries(unit_tests PRIVATE vemlo_core GTest::gtest_main)
+target_compile_definitions(unit_tests PRIVATE VEMLO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "VEMLO_TOOLS_DIR=${PROJECT_BINARY_DIR}/tools")
+
+# Every tools/NAME/ folder with a CMakeLists.txt is one tool, built into build/native/tools/.
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tools)
+file(GLOB tool_lists CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/*/CMakeLists.txt)
+foreach(list_file ${tool_lists})
+  get_filename_component(tool_dir ${list_file} DIRECTORY)
+  get_filename_component(tool_name ${tool_dir} NAME)
+  add_subdirectory(${tool_dir} ${PROJECT_BINARY_DIR}/tools/${tool_name}-build)
+endforeach()
+unset(CMAKE_RUNTIME_OUTPUT_DIRECTORY)
+
+if(NOT VEMLO_SANITIZE)
+  find_package(benchmark QUIET)
+  if(benchmark_FOUND)
+    file(GLOB bench_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/bench/*_bench.cpp)
+    foreach(source ${bench_sources})
+      get_filename_component(name ${source} NAME_WE)
+      add_executable(${name} EXCLUDE_FROM_ALL ${source})
+      target_link_libraries(${name} PRIVATE vemlo_core benchmark::benchmark)
+    endforeach()
+  endif()
+endif()

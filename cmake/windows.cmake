@@ -1,0 +1,22 @@
+# Windows build (MinGW-w64): the program and the Win32 tests run under Wine.
+list(FILTER vemlo_win32_sources EXCLUDE REGEX "/app/main_win32\\.cpp$")
+target_sources(vemlo_core PRIVATE ${vemlo_win32_sources})
+target_link_libraries(vemlo_core PUBLIC gdi32 user32 shell32)
+
+file(GLOB resource_scripts CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/resources/*.rc)
+add_executable(vemlo WIN32 ${PROJECT_SOURCE_DIR}/app/main_win32.cpp ${resource_scripts})
+target_link_libraries(vemlo PRIVATE vemlo_core)
+target_compile_options(vemlo PRIVATE ${vemlo_warnings})
+
+# GoogleTest from Debian's sources, built for the target.
+set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+file(GLOB win32_test_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/win32/*_test_win32.cpp)
+file(GLOB win32_test_helpers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/win32/support/*.cpp)
+add_executable(win32_tests ${win32_test_sources} ${win32_test_helpers} ${resource_scripts})
+target_include_directories(win32_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/win32)
+target_link_libraries(win32_tests PRIVATE vemlo_core gtest_main)
+target_compile_definitions(win32_tests PRIVATE VEMLO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

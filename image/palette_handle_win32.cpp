@@ -1,0 +1,3 @@
+#include "image/palette_handle.h"
+
+void deletePaletteHandle(HPALETTE palette) { DeleteObject(palette); }

@@ -1,0 +1,47 @@
+// RasterImage: the one in-memory picture type.  Its header and colour table
+// sit back to back so that &header is a ready BITMAPINFO with 256 colours.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "image/bitmap_types.h"
+
+struct RasterImage {
+  uint8_t* bits;          // owned: height rows of rowStride bytes, top row first
+  uint8_t** rows;         // owned: rows[r] == bits + r * stride
+  LOGPALETTE* logPalette; // only set while ImageView::ensurePalette runs
+  HPALETTE palette;       // owned: made at the first paint of an image below 16 bits
+  int32_t scanCount;      // the edge-tree build's call counter
+  int32_t height;         // never negative; header.biHeight == -height
+  BITMAPINFOHEADER header;
+  RGBQUAD colours[256];
+};
+
+static_assert(offsetof(RasterImage, colours) ==
+                  offsetof(RasterImage, header) + sizeof(BITMAPINFOHEADER),
+              "header and colours must form one BITMAPINFO");
+
+// A zero-filled record from malloc with biSize 40 and biPlanes 1, or nothing
+// when memory is exhausted.  Release it with freeRasterImage.
+RasterImage* newRasterImage();
+
+// Writes the state of a fresh record into one the caller allocated with
+// malloc; releases nothing it held before.
+void initRasterImage(RasterImage* image);
+
+// Releases rows, bits, the palette handle and the record.  Accepts nothing.
+void freeRasterImage(RasterImage* image);
+
+// Bytes of one row rounded up to a multiple of 4: (width * bitCount / 8 + 3) / 4 * 4.
+// −1 when width or bitCount is negative or the stride does not fit 32 bits.
+int32_t rowStride(int32_t width, int32_t bitCount);
+
+// Allocates rows with height entries pointing into bits at the given stride.
+// Returns false, leaving rows empty, when the table cannot be allocated.
+bool buildRowTable(RasterImage* image, int32_t stride);
+
+// Allocates bits for height rows of the stride (not cleared) and builds the row
+// table.  Returns false with both left empty when the size does not fit or memory
+// is short.  height must already be set.
+bool allocatePixels(RasterImage* image, int32_t stride);

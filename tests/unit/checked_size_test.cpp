@@ -1,0 +1,17 @@
+#include "image/checked_size.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+TEST(CheckedSize, ProductsThatFitAreExact) {
+  EXPECT_EQ(checkedProduct(65535, 65536), size_t{65535} * 65536);
+  EXPECT_EQ(checkedProduct(0, INT64_MAX), size_t{0});
+}
+
+TEST(CheckedSize, OverflowAndNegativesGiveNothing) {
+  EXPECT_FALSE(checkedProduct(-1, 4));
+  EXPECT_FALSE(checkedProduct(INT64_MAX, 3));
+  EXPECT_FALSE(checkedSum(std::numeric_limits<size_t>::max(), 1));
+  EXPECT_EQ(checkedSum(3, 4), size_t{7});
+}

@@ -1,0 +1,66 @@
+#include "image/raster_image.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+TEST(RasterImage, NewRecordIsZeroedExceptSizeAndPlanes) {
+  RasterImage* image = newRasterImage();
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->header.biSize, 40u);
+  EXPECT_EQ(image->header.biPlanes, 1);
+  EXPECT_EQ(image->header.biWidth, 0);
+  EXPECT_EQ(image->header.biBitCount, 0);
+  EXPECT_EQ(image->bits, nullptr);
+  EXPECT_EQ(image->rows, nullptr);
+  EXPECT_EQ(image->palette, nullptr);
+  for (const RGBQUAD& colour : image->colours) {
+    EXPECT_EQ(colour.rgbBlue | colour.rgbGreen | colour.rgbRed | colour.rgbReserved, 0);
+  }
+  freeRasterImage(image);
+}
+
+TEST(RasterImage, InitOverwritesWhateverTheRecordHeld) {
+  auto* image = static_cast<RasterImage*>(std::malloc(sizeof(RasterImage)));
+  std::memset(image, 0xAB, sizeof(RasterImage));
+  initRasterImage(image);
+  EXPECT_EQ(image->bits, nullptr);
+  EXPECT_EQ(image->height, 0);
+  EXPECT_EQ(image->scanCount, 0);
+  EXPECT_EQ(image->header.biSize, 40u);
+  EXPECT_EQ(image->colours[255].rgbRed, 0);
+  freeRasterImage(image);
+}
+
+TEST(RasterImage, FreeAcceptsNothing) { freeRasterImage(nullptr); }
+
+TEST(RasterImage, RowStride) {
+  struct Case {
+    int32_t width, bitCount, stride;
+  };
+  const Case cases[] = {{156, 8, 156}, {173, 8, 176}, {349, 8, 352}, {5, 24, 16},
+                        {4, 24, 12},   {1, 24, 4},    {0, 8, 0},     {3, 32, 12},
+                        {65535, 32, 262140}, {INT32_MAX, 32, -1}, {-1, 8, -1}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(rowStride(c.width, c.bitCount), c.stride) << c.width << " x " << c.bitCount;
+  }
+}
+
+TEST(RasterImage, RowTablePointsAtEachRow) {
+  RasterImage* image = newRasterImage();
+  image->height = 5;
+  ASSERT_TRUE(allocatePixels(image, 12));
+  for (int r = 0; r < 5; ++r) EXPECT_EQ(image->rows[r], image->bits + r * 12);
+  freeRasterImage(image);
+}
+
+TEST(RasterImage, OversizedPixelBufferFailsCleanly) {
+  RasterImage* image = newRasterImage();
+  image->height = INT32_MAX;
+  EXPECT_FALSE(allocatePixels(image, INT32_MAX));
+  EXPECT_EQ(image->bits, nullptr);
+  EXPECT_EQ(image->rows, nullptr);
+  freeRasterImage(image);
+}
