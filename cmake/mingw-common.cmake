@@ -1,6 +1,7 @@
 # Shared by both MinGW-w64 toolchain files; VEMLO_MINGW_TRIPLE names the target.
-set(CMAKE_C_COMPILER ${VEMLO_MINGW_TRIPLE}-gcc)
-set(CMAKE_CXX_COMPILER ${VEMLO_MINGW_TRIPLE}-g++)
+# The posix thread model: GoogleTest needs std::mutex.
+set(CMAKE_C_COMPILER ${VEMLO_MINGW_TRIPLE}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${VEMLO_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${VEMLO_MINGW_TRIPLE}-windres)
 set(CMAKE_FIND_ROOT_PATH /usr/${VEMLO_MINGW_TRIPLE})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -1,4 +1,5 @@
 # Windows build (MinGW-w64): the program and the Win32 tests run under Wine.
+enable_language(RC)
 list(FILTER vemlo_win32_sources EXCLUDE REGEX "/app/main_win32\\.cpp$")
 target_sources(vemlo_core PRIVATE ${vemlo_win32_sources})
 target_link_libraries(vemlo_core PUBLIC gdi32 user32 shell32)

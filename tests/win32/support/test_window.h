@@ -1,0 +1,30 @@
+// A visible top-level window for drawing tests: paint into its DC, then read
+// its pixels back.
+#pragma once
+
+#include <windows.h>
+
+class TestWindow {
+ public:
+  TestWindow(int width, int height);
+  ~TestWindow();
+  TestWindow(const TestWindow&) = delete;
+  TestWindow& operator=(const TestWindow&) = delete;
+
+  HWND handle() const { return window_; }
+  HDC dc() const { return dc_; }
+  void fill(COLORREF colour);
+  COLORREF pixel(int x, int y) const;
+  // Pixels inside the area (the whole window by default) that differ from colour.
+  int countPixelsNot(COLORREF colour) const;
+  int countPixelsNot(COLORREF colour, RECT area) const;
+  bool samePixelsAs(const TestWindow& other) const;
+
+ private:
+  HWND window_;
+  HDC dc_;
+  int width_, height_;
+};
+
+// Lets the window system process what is queued for this thread.
+void pumpMessages();
