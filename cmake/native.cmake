@@ -21,6 +21,9 @@ file(GLOB unit_helpers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/unit/suppor
 add_executable(unit_tests ${unit_sources} ${unit_helpers})
 target_include_directories(unit_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/unit)
 target_link_libraries(unit_tests PRIVATE vemlo_core GTest::gtest_main)
+# giflib: the reference decoder of the GIF tests and benchmark, never linked into the product.
+find_library(GIF_LIBRARY gif REQUIRED)
+target_link_libraries(unit_tests PRIVATE ${GIF_LIBRARY})
 target_compile_definitions(unit_tests PRIVATE VEMLO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "VEMLO_TOOLS_DIR=${PROJECT_BINARY_DIR}/tools")
 
@@ -43,5 +46,8 @@ if(NOT VEMLO_SANITIZE)
       add_executable(${name} EXCLUDE_FROM_ALL ${source})
       target_link_libraries(${name} PRIVATE vemlo_core benchmark::benchmark)
     endforeach()
+    if(TARGET gif_bench)
+      target_link_libraries(gif_bench PRIVATE ${GIF_LIBRARY})
+    endif()
   endif()
 endif()

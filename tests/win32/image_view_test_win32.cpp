@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/test_card.h"
 #include "support/test_window.h"
 
 namespace {
@@ -22,6 +21,33 @@ RasterImage* makeIndexedImage(int32_t width, int32_t height) {
     for (int32_t x = 0; x < width; ++x) image->rows[y][x] = uint8_t((x + y) % 4);
   const RGBQUAD colours[4] = {{0, 0, 255, 0}, {0, 255, 0, 0}, {255, 0, 0, 0}, {40, 80, 120, 0}};
   std::memcpy(image->colours, colours, sizeof colours);
+  return image;
+}
+
+// A 24-bit card of 203 × 121 (rows padded) whose pixel (x, y) is red x,
+// green 2y, blue 200 or 40 in a 16-pixel checkerboard.
+constexpr int32_t kCardWidth = 203, kCardHeight = 121;
+
+COLORREF cardColour(int32_t x, int32_t y) {
+  return RGB(x, 2 * y, (x / 16 + y / 16) % 2 ? 200 : 40);
+}
+
+RasterImage* makeCard() {
+  RasterImage* image = newRasterImage();
+  image->header.biBitCount = 24;
+  image->header.biWidth = kCardWidth;
+  image->height = kCardHeight;
+  image->header.biHeight = -kCardHeight;
+  EXPECT_TRUE(allocatePixels(image, rowStride(kCardWidth, 24)));
+  for (int32_t y = 0; y < kCardHeight; ++y) {
+    for (int32_t x = 0; x < kCardWidth; ++x) {
+      const COLORREF colour = cardColour(x, y);
+      uint8_t* pixel = image->rows[y] + 3 * x;
+      pixel[0] = GetBValue(colour);
+      pixel[1] = GetGValue(colour);
+      pixel[2] = GetRValue(colour);
+    }
+  }
   return image;
 }
 
@@ -57,7 +83,7 @@ TEST(ImageView, PaletteIsMadeOnceForIndexedImagesOnly) {
   // freeRasterImage deleted the palette with the image.
   EXPECT_EQ(GetObjectType(first), 0u);
 
-  RasterImage* card = makeTestCard();
+  RasterImage* card = makeCard();
   ImageView::paint(window.dc(), card, 0, 0);
   ImageView::paint(window.dc(), card, 0, 0);
   EXPECT_EQ(card->palette, nullptr);
@@ -65,13 +91,11 @@ TEST(ImageView, PaletteIsMadeOnceForIndexedImagesOnly) {
 }
 
 TEST(ImageView, PaintDrawsTheImagePixelForPixel) {
-  TestWindow window(kTestCardWidth, kTestCardHeight);
-  RasterImage* card = makeTestCard();
+  TestWindow window(kCardWidth, kCardHeight);
+  RasterImage* card = makeCard();
   ImageView::paint(window.dc(), card, 0, 0);
   for (const POINT p : {POINT{0, 0}, POINT{202, 0}, POINT{17, 33}, POINT{202, 120}, POINT{100, 60}}) {
-    const TestCardColour expected = testCardColour(p.x, p.y);
-    EXPECT_EQ(window.pixel(p.x, p.y), RGB(expected.red, expected.green, expected.blue))
-        << p.x << "," << p.y;
+    EXPECT_EQ(window.pixel(p.x, p.y), cardColour(p.x, p.y)) << p.x << "," << p.y;
   }
   freeRasterImage(card);
 }
@@ -97,7 +121,7 @@ TEST(ImageView, PaintOfNoImageDrawsNothing) {
 TEST(ImageView, FailedDrawWritesTheCallNameAtRow80) {
   TestWindow window(400, 120);
   window.fill(RGB(255, 255, 255));
-  RasterImage* card = makeTestCard();
+  RasterImage* card = makeCard();
   // An unknown compression makes the header invalid, so SetDIBitsToDevice fails.
   card->header.biCompression = 99;
   ImageView::paint(window.dc(), card, 0, 0);

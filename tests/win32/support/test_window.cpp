@@ -69,3 +69,9 @@ void pumpMessages() {
     DispatchMessageA(&message);
   }
 }
+
+void retireWindow(HWND window) {
+  SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+  SetWindowTextA(window, "");
+  SetWindowPos(window, HWND_BOTTOM, -30000, -30000, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+}

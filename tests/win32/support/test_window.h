@@ -28,3 +28,8 @@ class TestWindow {
 
 // Lets the window system process what is queued for this thread.
 void pumpMessages();
+
+// Takes a window out of later tests' way without destroying it (destroying a
+// window that was once active makes Wine wait 2 s for a window manager):
+// detached from its record, untitled, off-screen at the bottom of the Z order.
+void retireWindow(HWND window);

@@ -1,0 +1,181 @@
+#include "image/gif_decoder.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "image/gif_decoder_state.h"
+
+namespace {
+
+// Colours for files without a global colour table: entry i gets colour i mod 16.
+constexpr uint8_t kDefaultColours[16][3] = {
+    {0, 0, 0},       {0, 0, 128},     {0, 128, 0},     {0, 128, 128},
+    {128, 0, 0},     {128, 0, 128},   {128, 128, 0},   {200, 200, 200},
+    {100, 100, 100}, {100, 100, 255}, {100, 255, 100}, {100, 255, 255},
+    {255, 100, 100}, {255, 100, 255}, {255, 255, 100}, {255, 255, 255}};
+
+constexpr size_t kHeaderBytes = 13;  // signature and logical screen descriptor
+
+// pos stays within a few hundred bytes of the input's end: no wrap.
+void skipBytes(GifDecoder& d, size_t count) { d.pos += count; }
+
+// Skips sub-blocks up to a zero length byte; bounded because every round moves
+// pos forward and reads past the end give the terminating 0.
+void skipSubBlocks(GifDecoder& d) {
+  for (uint8_t length = readGifByte(d); length != 0; length = readGifByte(d)) skipBytes(d, length);
+}
+
+void skipExtension(GifDecoder& d) {
+  const uint8_t label = readGifByte(d);
+  if (label == 0x52) {  // pixel aspect ratio: its first block is skipped even when empty
+    skipBytes(d, readGifByte(d));
+  } else if (label == 0x01) {  // plain text: a 12-byte header, perhaps longer
+    const uint8_t blockSize = readGifByte(d);
+    skipBytes(d, 12);
+    if (blockSize > 12) skipBytes(d, blockSize - 12u);
+  }
+  skipSubBlocks(d);
+}
+
+// Skips an image after the first: descriptor, local table, code size, data.
+void skipImage(GifDecoder& d) {
+  skipBytes(d, 8);
+  const uint8_t packed = readGifByte(d);
+  if (packed & 0x80) skipBytes(d, 3u << ((packed & 7) + 1));
+  skipBytes(d, 1);
+  skipSubBlocks(d);
+}
+
+void useDefaultColours(RGBQUAD* colours) {
+  for (int32_t i = 0; i < 256; ++i) {
+    const uint8_t* colour = kDefaultColours[i % 16];
+    colours[i] = RGBQUAD{colour[2], colour[1], colour[0], 0};
+  }
+}
+
+// Signature, logical screen descriptor and global colour table; false when
+// the input is not a GIF this decoder accepts.
+bool readHeader(GifDecoder& d, RasterImage* image) {
+  if (d.inputSize < kHeaderBytes) return false;
+  if (std::memcmp(d.input, "GIF87a", 6) == 0) {
+    d.isGif89a = false;
+  } else if (std::memcmp(d.input, "GIF89a", 6) == 0) {
+    d.isGif89a = true;
+  } else {
+    return false;
+  }
+  d.pos = 10;  // past the signature and the screen size, which nothing uses
+  const uint8_t packed = readGifByte(d);
+  readGifByte(d);  // background colour index, not used
+  const uint8_t aspect = readGifByte(d);
+  if (aspect != 0 && !d.isGif89a) return false;
+  const int32_t colourCount = 2 << (packed & 7);
+  d.colourMask = colourCount - 1;
+  if (packed & 0x80) {
+    readGifColourTable(d, image->colours, colourCount);
+  } else {
+    useDefaultColours(image->colours);
+  }
+  return true;
+}
+
+void reportUnknownBlock(uint8_t type, size_t offset) {
+  char text[64];
+  std::snprintf(text, sizeof text, "Unknown block type (0x%02x) at offset 0x%lx", type,
+                static_cast<unsigned long>(offset));
+  reportGif(text);
+}
+
+// The block loop; false when no image could be decoded.  Bounded: every
+// round reads at least one byte and the loop ends once the input is used up.
+bool readBlocks(GifDecoder& d, RasterImage* image) {
+  while (d.pos < d.inputSize) {
+    const size_t offset = d.pos;
+    const uint8_t type = readGifByte(d);
+    if (type == 0x21) {
+      skipExtension(d);
+    } else if (type == 0x2C) {
+      if (d.imageDecoded) {
+        skipImage(d);
+      } else if (decodeGifImage(d, image)) {
+        d.imageDecoded = true;
+      } else {
+        return false;
+      }
+    } else if (type == 0x3B) {
+      break;
+    } else {
+      if (offset + 1 == d.inputSize) break;  // a stray last byte is tolerated silently
+      reportUnknownBlock(type, offset);
+      break;
+    }
+  }
+  return d.imageDecoded;
+}
+
+int parseWith(bool exactPathOnly, const uint8_t* input, size_t size, RasterImage* image) {
+  initRasterImage(image);
+  image->header.biBitCount = 8;
+  // About 56 KiB of tables: on the heap, not on the caller's stack.
+  std::unique_ptr<GifDecoder> decoder(new (std::nothrow) GifDecoder{});
+  if (!decoder) return 1;
+  GifDecoder& d = *decoder;
+  d.exactPathOnly = exactPathOnly;
+  d.input = input;
+  d.inputSize = size;
+  d.cachedRow = -1;
+  d.lastRowWritten = -1;
+  if (!readHeader(d, image)) return 1;
+  return readBlocks(d, image) ? 0 : 1;
+}
+
+RasterImage* decodeWith(bool exactPathOnly, const uint8_t* input, size_t size) {
+  RasterImage* image = newRasterImage();
+  if (image && parseWith(exactPathOnly, input, size, image) != 0) {
+    freeRasterImage(image);
+    return nullptr;
+  }
+  return image;
+}
+
+}  // namespace
+
+void reportGif(const char* /*text*/) {}
+
+void readGifColourTable(GifDecoder& d, RGBQUAD* colours, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
+    colours[i].rgbRed = readGifByte(d);
+    colours[i].rgbGreen = readGifByte(d);
+    colours[i].rgbBlue = readGifByte(d);
+    colours[i].rgbReserved = 0;
+  }
+}
+
+int parseGif(const uint8_t* input, size_t size, RasterImage* image) {
+  return parseWith(false, input, size, image);
+}
+
+RasterImage* decodeGif(const uint8_t* input, size_t size) { return decodeWith(false, input, size); }
+
+RasterImage* decodeGifExact(const uint8_t* input, size_t size) { return decodeWith(true, input, size); }
+
+RasterImage* loadGif(const char* path) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (!file) return nullptr;
+  std::unique_ptr<uint8_t, GifFreeDeleter> buffer;
+  size_t bytesRead = 0;
+  long size = -1;
+  if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
+  // ftell gives -1 for a size it cannot state (over 2 GiB with a 32-bit long).
+  if (size >= 0 && std::fseek(file, 0, SEEK_SET) == 0) {
+    const size_t bytes = static_cast<size_t>(size);
+    buffer.reset(static_cast<uint8_t*>(std::malloc(bytes ? bytes : 1)));
+    if (buffer) bytesRead = std::fread(buffer.get(), 1, bytes, file);
+  }
+  std::fclose(file);
+  if (!buffer) return nullptr;
+  return decodeGif(buffer.get(), bytesRead);
+}

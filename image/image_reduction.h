@@ -1,0 +1,16 @@
+// Box-filter reduction: every n × n block of a source image averaged into one
+// pixel of a new 24-bit (blue, green, red) image.
+#pragma once
+
+#include <cstdint>
+
+#include "image/raster_image.h"
+
+// Reduces an 8-bit palette image by the factor n (1 to 64) into the caller's
+// record, which becomes a complete 24-bit image; 0 on success.  −1 when the
+// source is not 8-bit or n is out of range (destination untouched) or memory is
+// short (destination left an empty image); free it with freeRasterImage either way.
+int32_t reduce8(const RasterImage* source, int32_t n, RasterImage* destination);
+
+// The same for a 24-bit source, whose bytes 0, 1, 2 are blue, green, red.
+int32_t reduce24(const RasterImage* source, int32_t n, RasterImage* destination);

@@ -1,0 +1,67 @@
+#include <cstdio>
+#include <cstdlib>
+
+#include "shape/lineutil.h"
+
+namespace {
+
+int32_t distance(uint16_t a, uint16_t b) { return a > b ? a - b : b - a; }
+
+// Outlines from traceContour never trigger these; they are reported and ignored.
+void checkStep(const ContourPoint* prev, const ContourPoint* point) {
+  const int32_t dx = distance(prev->x, point->x);
+  const int32_t dy = distance(prev->y, point->y);
+  if (dx == 0 && dy == 0) {
+    std::fputs("\n** Redundant points in lineutil:extractCorners **\n", stderr);
+    return;
+  }
+  if (dx != 0 && dy != 0) std::fputs("\n** Diagonal points in lineutil:extractCorners **\n", stderr);
+  if (dx > 1) std::fputs("\n** x split in lineutil:extractCorners **\n", stderr);
+  if (dy > 1) std::fputs("\n** y split in lineutil:extractCorners **\n", stderr);
+}
+
+uint8_t cornerType(const ContourPoint* prev, const ContourPoint* point, const ContourPoint* next) {
+  if (prev->x == point->x && point->x == next->x) return kOutlinePoint;
+  if (point->y != next->y) return point->y < next->y ? kUpperCorner : kLowerCorner;
+  if (point->y != prev->y) return point->y < prev->y ? kUpperCorner : kLowerCorner;
+  return kOutlinePoint;
+}
+
+}  // namespace
+
+ContourPoint* extractCorners(const ContourPoint* outline, int32_t* count) {
+  *count = 0;
+  ContourPoint* head = nullptr;
+  ContourPoint* tail = nullptr;
+  if (!outline) return nullptr;
+  // One pass over the cycle: each point once, from the second to the first.
+  const ContourPoint* prev = outline;
+  const ContourPoint* point = outline->next ? outline->next : outline;
+  bool atEnd = false;
+  while (!atEnd) {
+    atEnd = point == outline;
+    const ContourPoint* next = point->next ? point->next : outline;
+    checkStep(prev, point);
+    const uint8_t type = cornerType(prev, point, next);
+    if (type != kOutlinePoint) {
+      auto* corner = static_cast<ContourPoint*>(std::calloc(1, sizeof(ContourPoint)));
+      if (!corner) {
+        pn_freeList(head);
+        *count = 0;
+        return nullptr;
+      }
+      corner->x = point->x;
+      corner->y = point->y;
+      corner->type = type;
+      if (tail)
+        tail->next = corner;
+      else
+        head = corner;
+      tail = corner;
+      ++*count;
+    }
+    prev = point;
+    point = next;
+  }
+  return head;
+}

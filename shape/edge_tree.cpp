@@ -1,0 +1,192 @@
+#include "shape/edge_tree.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "image/checked_size.h"
+
+namespace {
+
+constexpr uint8_t kVisited = 2;
+
+// Everything one call owns while it scans, freed on every way out.
+struct ScanState {
+  ContourPoint* corners = nullptr;
+  int32_t cornerCount = 0;
+  ContourPoint** sorted = nullptr;
+  ContourPoint* scanList = nullptr;
+  ~ScanState() {
+    pn_freeList(scanList);
+    pn_freeList(corners);
+    std::free(sorted);
+  }
+};
+
+// The root scans the mask without its last column and last row.  An empty
+// mask, or one too large for 16-bit corners, gets no corners and no scan.
+ContourPoint* rootCorners(const RasterImage* mask, int32_t* count) {
+  const int32_t right = mask->header.biWidth - 1;
+  const int32_t bottom = mask->height - 1;
+  *count = 0;
+  if (right < 0 || bottom < 0 || right >= UINT16_MAX || bottom >= UINT16_MAX) return nullptr;
+  const int32_t xs[4] = {0, 0, right, right};
+  const int32_t ys[4] = {0, bottom, bottom, 0};
+  const uint8_t types[4] = {kUpperCorner, kLowerCorner, kLowerCorner, kUpperCorner};
+  ContourPoint* head = nullptr;
+  for (int i = 3; i >= 0; --i) {
+    auto* corner = static_cast<ContourPoint*>(std::calloc(1, sizeof(ContourPoint)));
+    if (!corner) break;
+    corner->x = static_cast<uint16_t>(xs[i]);
+    corner->y = static_cast<uint16_t>(ys[i]);
+    corner->type = types[i];
+    corner->next = head;
+    head = corner;
+    ++*count;
+  }
+  if (*count == 4) return head;
+  pn_freeList(head);
+  *count = 0;
+  return nullptr;
+}
+
+// Row-major by compareCorners; among corners at the same place an upper one
+// goes first, so that an edge starting there is inserted before one ending there
+// is removed.  The sort is stable, so any remaining ties keep walk order.
+bool cornerPrecedes(const ContourPoint* a, const ContourPoint* b) {
+  if (a->x == b->x && a->y == b->y) return a->type < b->type;
+  return compareCorners(a, b) < 0;
+}
+
+bool isVisited(uint8_t byte) { return (byte & kVisited) != 0; }
+
+EdgeTreeNode* newNode(ContourPoint* contour, uint8_t fill, EdgeTreeNode* parent) {
+  auto* node = static_cast<EdgeTreeNode*>(std::calloc(1, sizeof(EdgeTreeNode)));
+  if (!node) return nullptr;
+  node->contour = contour;
+  node->fill = fill;
+  node->parent = parent;
+  return node;
+}
+
+// Visits pixels a to b − 1 of row y; each unvisited pixel of the wanted value
+// starts a child.  Pixels outside the mask (possible only after a parity fault)
+// are left alone.  Returns the first non-zero child result.
+int32_t scanSpan(RasterImage* mask, EdgeTreeNode* node, EdgeTreeNode** lastChild, int32_t y,
+                 int32_t a, int32_t b, uint8_t wanted) {
+  const int32_t width = mask->header.biWidth;
+  if (y >= mask->height) return kTreeBuilt;
+  uint8_t* row = mask->rows[y];
+  for (int32_t i = a; i < b && i < width; ++i) {
+    if (isVisited(row[i])) continue;
+    if (row[i] == wanted) {
+      // Out of memory for the outline or the node: the pixel is passed over.
+      ContourPoint* outline = traceContour(mask, i, y, wanted);
+      EdgeTreeNode* child = outline ? newNode(outline, wanted, node) : nullptr;
+      if (!child) {
+        pn_freeList(outline);
+      } else {
+        if (*lastChild)
+          (*lastChild)->nextSibling = child;
+        else
+          node->firstChild = child;
+        *lastChild = child;
+        const int32_t result = buildChildEdgeTree(mask, child);
+        if (result != kTreeBuilt) return result;
+      }
+    }
+    row[i] = static_cast<uint8_t>(row[i] | kVisited);
+  }
+  return kTreeBuilt;
+}
+
+}  // namespace
+
+int compareCorners(const ContourPoint* a, const ContourPoint* b) {
+  if (a->y > b->y || (a->y == b->y && a->x >= b->x)) return 1;
+  return -1;
+}
+
+int32_t buildChildEdgeTree(RasterImage* mask, EdgeTreeNode* node) {
+  if (!mask || !node) return kTreeBadArgument;
+  if (++mask->scanCount > kScanCallLimit) return kTreeScanLimit;
+
+  ScanState scan;
+  uint8_t wanted = 1;
+  if (node->parent)
+    scan.corners = extractCorners(node->contour, &scan.cornerCount);
+  else
+    scan.corners = rootCorners(mask, &scan.cornerCount);
+  if (node->contour) {
+    const ContourPoint* first = node->contour;
+    if (first->x >= mask->header.biWidth || first->y >= mask->height) return kTreeBadArgument;
+    const uint8_t background = mask->rows[first->y][first->x];
+    if (background > 1) {
+      std::fprintf(stderr, "** illegal background value: %d **\n", background);
+      return kTreeBadStart;
+    }
+    wanted = background == 0 ? 1 : 0;
+  }
+
+  const auto arrayBytes = checkedProduct(scan.cornerCount, sizeof(ContourPoint*));
+  scan.sorted = arrayBytes ? static_cast<ContourPoint**>(std::malloc(*arrayBytes ? *arrayBytes : 1))
+                           : nullptr;
+  if (!scan.sorted) {
+    std::fputs(" ** Memory exhausted in buildChildEdgeTree **\n", stderr);
+    return kTreeBadArgument;
+  }
+  int32_t filled = 0;
+  for (ContourPoint* corner = scan.corners; corner; corner = corner->next) scan.sorted[filled++] = corner;
+  std::stable_sort(scan.sorted, scan.sorted + filled, cornerPrecedes);
+
+  if (node->firstChild) std::fputs("** EdgeTreeNode already has kids here? **\n", stderr);
+
+  EdgeTreeNode* lastChild = node->firstChild;
+  while (lastChild && lastChild->nextSibling) lastChild = lastChild->nextSibling;
+  bool reported = false;
+  // Each row consumes the corners on it; y runs from the first corner's row to
+  // the last one's, so the loop ends after at most 65536 rows.
+  int32_t j = 0;
+  int32_t y = filled > 0 ? scan.sorted[0]->y : 0;
+  while (j < filled) {
+    for (; j < filled && scan.sorted[j]->y == y; ++j) {
+      const ContourPoint* corner = scan.sorted[j];
+      if (corner->type == kUpperCorner) {
+        pn_insert(corner, &scan.scanList);
+      } else if (!pn_remove(corner, &scan.scanList)) {
+        std::printf("\n...EdgeTree(): could not remove corner %d \n", j);
+        if (!reported)
+          writeScanDiagnostics(corner, scan.scanList, scan.sorted, filled, node->contour);
+        reported = true;
+      }
+    }
+    for (const ContourPoint* left = scan.scanList; left; left = left->next->next) {
+      if (!left->next) {
+        std::fputs("** Scan parity violated **\n", stderr);
+        break;
+      }
+      const int32_t result = scanSpan(mask, node, &lastChild, y, left->x, left->next->x, wanted);
+      if (result != kTreeBuilt) return result;
+    }
+    ++y;
+  }
+  return kTreeBuilt;
+}
+
+void freeEdgeTree(EdgeTreeNode* node) {
+  // Siblings in a loop, children by recursion: the depth is that of the tree,
+  // which the scan's call limit bounds.
+  while (node) {
+    EdgeTreeNode* next = node->nextSibling;
+    freeEdgeTree(node->firstChild);
+    pn_freeList(node->contour);
+    std::free(node);
+    node = next;
+  }
+}
+
+int32_t countEdgeTreeNodes(const EdgeTreeNode* node) {
+  int32_t count = 0;
+  for (; node; node = node->nextSibling) count += (node->contour ? 1 : 0) + countEdgeTreeNodes(node->firstChild);
+  return count;
+}

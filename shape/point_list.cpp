@@ -1,0 +1,70 @@
+#include <cstdio>
+#include <cstdlib>
+
+#include "image/checked_size.h"
+#include "shape/lineutil.h"
+
+void pn_bounds(const ContourPoint* list, int32_t* count, int32_t* minX, int32_t* minY,
+               int32_t* maxX, int32_t* maxY) {
+  *count = *minX = *minY = *maxX = *maxY = 0;
+  if (!list) return;
+  *minX = *maxX = list->x;
+  *minY = *maxY = list->y;
+  for (const ContourPoint* point = list; point; point = point->next) {
+    ++*count;
+    if (point->x < *minX) *minX = point->x;
+    if (point->x > *maxX) *maxX = point->x;
+    if (point->y < *minY) *minY = point->y;
+    if (point->y > *maxY) *maxY = point->y;
+  }
+}
+
+RegionPoint* pn_toPoints(const ContourPoint* list, int32_t* count) {
+  *count = 0;
+  for (const ContourPoint* point = list; point; point = point->next) ++*count;
+  const auto bytes = checkedProduct(*count, sizeof(RegionPoint));
+  if (*count == 0 || !bytes) return nullptr;
+  auto* points = static_cast<RegionPoint*>(std::malloc(*bytes));
+  if (!points) return nullptr;
+  RegionPoint* out = points;
+  for (const ContourPoint* point = list; point; point = point->next, ++out) {
+    out->x = point->x;
+    out->y = point->y;
+  }
+  return points;
+}
+
+void pn_freeList(ContourPoint* list) {
+  while (list) {
+    ContourPoint* next = list->next;
+    std::free(list);
+    list = next;
+  }
+}
+
+void pn_insert(const ContourPoint* corner, ContourPoint** list) {
+  auto* entry = static_cast<ContourPoint*>(std::calloc(1, sizeof(ContourPoint)));
+  if (!entry) {
+    std::fputs(" ** Memory exhausted in lineutil:pn_insert() **\n", stderr);
+    return;
+  }
+  entry->x = corner->x;
+  entry->y = corner->y;
+  entry->type = corner->type;
+  ContourPoint** link = list;
+  while (*link && (*link)->x <= entry->x) link = &(*link)->next;
+  entry->next = *link;
+  *link = entry;
+}
+
+int pn_remove(const ContourPoint* corner, ContourPoint** list) {
+  for (ContourPoint** link = list; *link; link = &(*link)->next) {
+    if ((*link)->x == corner->x) {
+      ContourPoint* found = *link;
+      *link = found->next;
+      std::free(found);
+      return 1;
+    }
+  }
+  return 0;
+}

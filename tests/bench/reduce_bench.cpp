@@ -1,0 +1,99 @@
+// reduce24 and reduce8 on a 24-megapixel picture at n = 2, 3, 8, beside a plain
+// read of the same source (the memory-bandwidth bound).  Items are source pixels.
+// The sources are JPEG files named by VEMLO_BENCH_JPEG (colour, reduced by
+// reduce24) and VEMLO_BENCH_GREY_JPEG (greyscale, an 8-bit image for reduce8);
+// scripts/bench-images makes both.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "image/image_reduction.h"
+#include "image/jpeg_loader.h"
+#include "image/raster_image.h"
+
+namespace {
+
+RasterImage* loadNamed(const char* variable) {
+  const char* path = std::getenv(variable);
+  return path ? loadJpeg(path) : nullptr;
+}
+
+// The greyscale picture under an arbitrary colour table, as GIF images have:
+// reduce8 must then look every pixel up.
+RasterImage* underPalette(RasterImage* image) {
+  if (!image) return nullptr;
+  for (int v = 0; v < 256; ++v) {
+    image->colours[v] =
+        RGBQUAD{static_cast<BYTE>(v), static_cast<BYTE>(255 - v), static_cast<BYTE>(v / 2), 0};
+  }
+  return image;
+}
+
+enum class Source { colour, grey, palette };
+
+// The source picture, loaded once; nothing if its file is missing.
+const RasterImage* source(Source which) {
+  static RasterImage* colour = loadNamed("VEMLO_BENCH_JPEG");
+  static RasterImage* grey = loadNamed("VEMLO_BENCH_GREY_JPEG");
+  static RasterImage* palette = underPalette(loadNamed("VEMLO_BENCH_GREY_JPEG"));
+  return which == Source::colour ? colour : which == Source::grey ? grey : palette;
+}
+
+int64_t pixels(const RasterImage* image) { return int64_t{image->header.biWidth} * image->height; }
+
+template <int32_t (*Reduce)(const RasterImage*, int32_t, RasterImage*), Source Which>
+void reduceSource(benchmark::State& state) {
+  const RasterImage* image = source(Which);
+  if (!image) return state.SkipWithError("set VEMLO_BENCH_JPEG and VEMLO_BENCH_GREY_JPEG");
+  const auto n = static_cast<int32_t>(state.range(0));
+  for (auto _ : state) {
+    auto* reduced = static_cast<RasterImage*>(std::malloc(sizeof(RasterImage)));
+    if (Reduce(image, n, reduced) != 0) std::abort();
+    benchmark::DoNotOptimize(reduced->bits);
+    freeRasterImage(reduced);
+  }
+  state.SetItemsProcessed(state.iterations() * pixels(image));
+}
+
+// Reads every byte of the source once: what the reduction cannot beat.
+template <Source Which>
+void plainRead(benchmark::State& state) {
+  const RasterImage* image = source(Which);
+  if (!image) return state.SkipWithError("set VEMLO_BENCH_JPEG and VEMLO_BENCH_GREY_JPEG");
+  const size_t words = size_t(rowStride(image->header.biWidth, image->header.biBitCount)) *
+                       size_t(image->height) / sizeof(uint64_t);
+  const auto* data = reinterpret_cast<const uint64_t*>(image->bits);
+  for (auto _ : state) {
+    uint64_t lanes[8] = {};
+    for (size_t i = 0; i + 8 <= words; i += 8) {
+      for (int l = 0; l < 8; ++l) lanes[l] += data[i + l];
+    }
+    benchmark::DoNotOptimize(lanes);
+  }
+  state.SetItemsProcessed(state.iterations() * pixels(image));
+}
+
+}  // namespace
+
+BENCHMARK(plainRead<Source::colour>)->Name("plainRead24")->Unit(benchmark::kMillisecond);
+BENCHMARK(reduceSource<reduce24, Source::colour>)
+    ->Name("reduce24")
+    ->Arg(2)
+    ->Arg(3)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(plainRead<Source::grey>)->Name("plainRead8")->Unit(benchmark::kMillisecond);
+BENCHMARK(reduceSource<reduce8, Source::grey>)
+    ->Name("reduce8")
+    ->Arg(2)
+    ->Arg(3)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(reduceSource<reduce8, Source::palette>)
+    ->Name("reduce8palette")
+    ->Arg(2)
+    ->Arg(3)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

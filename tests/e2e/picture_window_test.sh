@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# A GIF and a JPEG open at their own size, centred, showing their decoded
+# pixels; a click reduces at factor 8 around the clicked point and a second
+# click returns; a right click closes and the program ends.
+source "$(dirname "$0")/lib.sh"
+
+convert -size 203x121 -seed 7 plasma:fractal -colors 200 "$e2e_scratch/plasma.gif"
+convert -size 320x200 gradient:red-blue -quality 95 "$e2e_scratch/gradient.jpg"
+convert "$e2e_scratch/gradient.jpg" "$e2e_scratch/gradient-decoded.png"
+
+check_picture() {  # check_picture FILE REFERENCE WIDTH HEIGHT
+  e2e_launch "$(e2e_windows_path "$1")"
+  local window x y
+  window="$(e2e_wait_window vemlo)"
+  x=$(((1280 - $3) / 2)); y=$(((1024 - $4) / 2))
+  e2e_wait_geometry "$window" "$x $y $3 $4"
+  sleep 0.3
+  e2e_screenshot "$e2e_scratch/shot.png"
+  e2e_same_pixels "$e2e_scratch/shot.png" "$x $y $3 $4" "$2" || fail "$1 is not shown as decoded"
+
+  # A click at (x + 80, y + 40) reduces to ceil(w / 8) × ceil(h / 8) keeping that point.
+  local cx=$((x + 80)) cy=$((y + 40)) rw=$((($3 + 7) / 8)) rh=$((($4 + 7) / 8))
+  xdotool mousemove $cx $cy click 1
+  e2e_wait_geometry "$window" "$((cx - 80 * rw / $3)) $((cy - 40 * rh / $4)) $rw $rh"
+  xdotool mousemove $((cx - 80 * rw / $3 + 2)) $((cy - 40 * rh / $4 + 2)) click 1
+  local w h
+  for _ in $(seq 50); do read -r _ _ w h <<<"$(e2e_geometry "$window")"; [ "$w $h" = "$3 $4" ] && break; sleep 0.1; done
+  [ "$w $h" = "$3 $4" ] || fail "a click on the reduced window did not return to full size"
+
+  read -r x y w h <<<"$(e2e_geometry "$window")"
+  xdotool mousemove $((x + w / 2)) $((y + h / 2)) sleep 0.2 click 3
+  e2e_wait_gone "$e2e_pid"
+}
+
+check_picture "$e2e_scratch/plasma.gif" "$e2e_scratch/plasma.gif" 203 121
+check_picture "$e2e_scratch/gradient.jpg" "$e2e_scratch/gradient-decoded.png" 320 200
+echo ok

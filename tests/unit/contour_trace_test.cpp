@@ -1,0 +1,179 @@
+// Outlines and corners of small masks, and the lineutil list helpers.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "shape/lineutil.h"
+#include "support/mask_fixtures.h"
+
+namespace {
+
+struct TraceCase {
+  const char* name;
+  std::vector<std::string> mask;
+  int startX, startY, value;
+  Points outline;
+  Points corners;
+  std::vector<int> cornerTypes;
+};
+
+const TraceCase kTraceCases[] = {
+    {"lone pixel",
+     {".....", ".....", "..#..", ".....", "....."},
+     2, 2, 1,
+     {{2, 2}, {3, 2}, {3, 3}, {2, 3}},
+     {{3, 2}, {3, 3}, {2, 3}, {2, 2}},
+     {1, 2, 2, 1}},
+    {"3 x 2 block",
+     {".....", ".###.", ".###.", "....."},
+     1, 1, 1,
+     {{1, 1}, {1, 2}, {1, 3}, {2, 3}, {3, 3}, {4, 3}, {4, 2}, {4, 1}, {3, 1}, {2, 1}},
+     {{1, 3}, {4, 3}, {4, 1}, {1, 1}},
+     {2, 2, 1, 1}},
+    {"diagonal pair from the upper pixel",
+     {"....", ".#..", "..#.", "...."},
+     1, 1, 1,
+     {{1, 1}, {1, 2}, {2, 2}, {2, 3}, {3, 3}, {3, 2}, {2, 2}, {2, 1}},
+     {{1, 2}, {2, 2}, {2, 3}, {3, 3}, {3, 2}, {2, 2}, {2, 1}, {1, 1}},
+     {2, 1, 2, 2, 1, 2, 1, 1}},
+    {"diagonal pair from the lower pixel goes around the upper one",
+     {"....", ".#..", "..#.", "...."},
+     2, 2, 1,
+     {{2, 2}, {2, 1}, {1, 1}, {1, 2}},
+     {{2, 1}, {1, 1}, {1, 2}, {2, 2}},
+     {1, 1, 2, 2}},
+    {"with a third pixel below, the lower two are traced instead",
+     {"....", ".#..", "..#.", "..#.", "...."},
+     2, 2, 1,
+     {{2, 2}, {2, 3}, {2, 4}, {3, 4}, {3, 3}, {3, 2}},
+     {{2, 4}, {3, 4}, {3, 2}, {2, 2}},
+     {2, 2, 1, 1}},
+    {"L shape",
+     {".....", ".#...", ".###.", "....."},
+     1, 1, 1,
+     {{1, 1}, {1, 2}, {1, 3}, {2, 3}, {3, 3}, {4, 3}, {4, 2}, {3, 2}, {2, 2}, {2, 1}},
+     {{1, 3}, {4, 3}, {4, 2}, {2, 2}, {2, 1}, {1, 1}},
+     {2, 2, 1, 2, 1, 1}},
+    {"region on the right and bottom borders reaches width and height",
+     {"...", ".##", ".##"},
+     1, 1, 1,
+     {{1, 1}, {1, 2}, {1, 3}, {2, 3}, {3, 3}, {3, 2}, {3, 1}, {2, 1}},
+     {{1, 3}, {3, 3}, {3, 1}, {1, 1}},
+     {2, 2, 1, 1}},
+    {"background hole inside a ring is traced with value 0",
+     {"#####", "#...#", "#.#.#", "#...#", "#####"},
+     1, 1, 0,
+     {{1, 1}, {1, 2}, {1, 3}, {1, 4}, {2, 4}, {3, 4}, {4, 4}, {4, 3}, {4, 2}, {4, 1}, {3, 1}, {2, 1}},
+     {{1, 4}, {4, 4}, {4, 1}, {1, 1}},
+     {2, 2, 1, 1}},
+    {"visited bytes match neither value",
+     {".....", ".#3#.", "....."},
+     1, 1, 1,
+     {{1, 1}, {2, 1}, {2, 2}, {1, 2}},
+     {{2, 1}, {2, 2}, {1, 2}, {1, 1}},
+     {1, 2, 2, 1}},
+};
+
+TEST(TraceContour, WorkedExamples) {
+  for (const TraceCase& c : kTraceCases) {
+    SCOPED_TRACE(c.name);
+    ImagePtr mask = imageFromText(c.mask);
+    ListPtr outline(traceContour(mask.get(), c.startX, c.startY, c.value));
+    ASSERT_TRUE(outline);
+    EXPECT_EQ(pointsOf(outline.get()), c.outline);
+    int32_t count = -1;
+    ListPtr corners(extractCorners(outline.get(), &count));
+    EXPECT_EQ(pointsOf(corners.get()), c.corners);
+    EXPECT_EQ(typesOf(corners.get()), c.cornerTypes);
+    EXPECT_EQ(count, static_cast<int32_t>(c.corners.size()));
+    EXPECT_EQ(pointsOf(outline.get()), c.outline) << "extractCorners changed the outline";
+  }
+}
+
+TEST(TraceContour, StartOutsideTheMaskGivesNoOutline) {
+  ImagePtr mask = imageFromText({"##", "##"});
+  const int starts[][2] = {{-1, 0}, {2, 0}, {0, -1}, {0, 2}};
+  for (const auto& start : starts)
+    EXPECT_EQ(traceContour(mask.get(), start[0], start[1], 1), nullptr) << start[0] << "," << start[1];
+}
+
+TEST(TraceContour, OutlineStepsAreUnitAndClosed) {
+  ImagePtr mask = imageFromText({"........", ".######.", ".#....#.", ".#.##.#.", ".#....##", ".######.", "........"});
+  ListPtr outline(traceContour(mask.get(), 1, 1, 1));
+  const Points points = pointsOf(outline.get());
+  ASSERT_GE(points.size(), 4u);
+  for (size_t i = 0; i < points.size(); ++i) {
+    const auto& a = points[i];
+    const auto& b = points[(i + 1) % points.size()];
+    EXPECT_EQ(std::abs(a.first - b.first) + std::abs(a.second - b.second), 1) << "step " << i;
+  }
+}
+
+TEST(ExtractCorners, ReportsMalformedSteps) {
+  struct Case {
+    Points outline;
+    std::string report;
+  };
+  const Case cases[] = {
+      {{{1, 1}, {1, 1}, {2, 1}, {2, 2}, {1, 2}}, "\n** Redundant points in lineutil:extractCorners **\n"},
+      {{{1, 1}, {3, 1}, {3, 2}, {1, 2}},
+       "\n** x split in lineutil:extractCorners **\n\n** x split in lineutil:extractCorners **\n"},
+      {{{1, 1}, {2, 1}, {2, 4}, {1, 4}},
+       "\n** y split in lineutil:extractCorners **\n\n** y split in lineutil:extractCorners **\n"},
+      {{{1, 1}, {2, 1}, {3, 3}, {1, 2}},
+       "\n** Diagonal points in lineutil:extractCorners **\n\n** y split in lineutil:extractCorners **\n"
+       "\n** Diagonal points in lineutil:extractCorners **\n\n** x split in lineutil:extractCorners **\n"},
+  };
+  for (const Case& c : cases) {
+    ListPtr outline(listOf(c.outline));
+    testing::internal::CaptureStderr();
+    int32_t count = 0;
+    ListPtr corners(extractCorners(outline.get(), &count));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.report);
+  }
+}
+
+TEST(PointList, BoundsAndCount) {
+  int32_t count = 7, minX = 7, minY = 7, maxX = 7, maxY = 7;
+  pn_bounds(nullptr, &count, &minX, &minY, &maxX, &maxY);
+  EXPECT_EQ((std::vector<int32_t>{count, minX, minY, maxX, maxY}), (std::vector<int32_t>{0, 0, 0, 0, 0}));
+  ListPtr list(listOf({{5, 9}, {2, 11}, {8, 3}}));
+  pn_bounds(list.get(), &count, &minX, &minY, &maxX, &maxY);
+  EXPECT_EQ((std::vector<int32_t>{count, minX, minY, maxX, maxY}), (std::vector<int32_t>{3, 2, 3, 8, 11}));
+}
+
+TEST(PointList, ToPointsKeepsListOrder) {
+  int32_t count = 5;
+  EXPECT_EQ(pn_toPoints(nullptr, &count), nullptr);
+  EXPECT_EQ(count, 0);
+  ListPtr list(listOf({{5, 9}, {2, 11}, {65535, 3}}));
+  RegionPoint* points = pn_toPoints(list.get(), &count);
+  ASSERT_EQ(count, 3);
+  EXPECT_EQ(points[0].x, 5);
+  EXPECT_EQ(points[1].y, 11);
+  EXPECT_EQ(points[2].x, 65535);
+  std::free(points);
+}
+
+TEST(PointList, InsertKeepsXOrderAndPutsEqualXAfter) {
+  ContourPoint* scan = nullptr;
+  const ContourPoint entries[] = {{5, 0, 1, nullptr}, {2, 0, 1, nullptr}, {5, 7, 2, nullptr}, {9, 1, 1, nullptr},
+                                  {0, 3, 1, nullptr}};
+  for (const ContourPoint& entry : entries) pn_insert(&entry, &scan);
+  EXPECT_EQ(pointsOf(scan), (Points{{0, 3}, {2, 0}, {5, 0}, {5, 7}, {9, 1}}));
+  EXPECT_EQ(typesOf(scan), (std::vector<int>{1, 1, 1, 2, 1}));
+
+  const ContourPoint removeFive = {5, 99, 2, nullptr};
+  EXPECT_EQ(pn_remove(&removeFive, &scan), 1);
+  EXPECT_EQ(pointsOf(scan), (Points{{0, 3}, {2, 0}, {5, 7}, {9, 1}})) << "removes the first x of 5, any y";
+  const ContourPoint removeFour = {4, 0, 2, nullptr};
+  EXPECT_EQ(pn_remove(&removeFour, &scan), 0);
+  pn_freeList(scan);
+  ContourPoint* empty = nullptr;
+  EXPECT_EQ(pn_remove(&removeFour, &empty), 0);
+  pn_freeList(nullptr);
+}
+
+}  // namespace

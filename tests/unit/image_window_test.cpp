@@ -1,0 +1,204 @@
+// The image window's decisions over a fake window system: which picture it
+// shows, where the window goes, and when it carries a shape.
+#include "window/image_window.h"
+
+#include <gtest/gtest.h>
+
+#include "app/viewer_app.h"
+#include "support/fake_window_system.h"
+
+namespace {
+
+class ImageWindowTest : public testing::Test {
+ protected:
+  FakeScreen screen;
+  FakeAppPort windowSystem{screen};
+  ViewerApp app{windowSystem, builtInImagesFromResources(), 1234};
+
+  ImageWindow* open(const std::string& path) { return app.openWindow(path.c_str(), 5); }
+  static FakeWindowPort& port(ImageWindow* window) {
+    return static_cast<FakeWindowPort&>(window->port());
+  }
+  static bool inShape(ImageWindow* window, int x, int y) {
+    const PixelRegion* shape = port(window).surface.shape;
+    return shape && shape->contains(x, y);
+  }
+};
+
+// Invariants that hold after every operation.
+void expectConsistent(ImageWindow* window) {
+  auto& port = static_cast<FakeWindowPort&>(window->port());
+  ASSERT_NE(window->displayed, nullptr);
+  EXPECT_EQ(window->isReduced != 0, window->displayed == window->reducedImage);
+  EXPECT_TRUE(window->displayed == window->fullImage || window->displayed == window->reducedImage);
+  EXPECT_EQ(port.rect.width(), std::max(16, int(window->displayed->header.biWidth)));
+  EXPECT_EQ(port.rect.height(), std::max(16, int(window->displayed->height)));
+  EXPECT_EQ(window->hasRegion != 0, port.surface.shape != nullptr);
+  EXPECT_FALSE(window->isLogo && window->loadFailed);
+}
+
+}  // namespace
+
+TEST_F(ImageWindowTest, NoPathShowsTheLogoShapedBesideTheHelpDialog) {
+  ImageWindow* logo = open("");
+  ASSERT_NE(logo, nullptr);
+  expectConsistent(logo);
+  EXPECT_TRUE(logo->isLogo);
+  EXPECT_TRUE(logo->hasRegion);
+  EXPECT_EQ(port(logo).shownWith, 5);
+  EXPECT_EQ(port(logo).rect, (Rect{760 - 156 + 32, (1024 - 156) / 2, 760 + 32, (1024 - 156) / 2 + 156}));
+  // The outline keeps the card's L: the top-left quarter is cut away.
+  EXPECT_FALSE(inShape(logo, 10, 10));
+  EXPECT_TRUE(inShape(logo, 150, 150));
+  EXPECT_TRUE(inShape(logo, 10, 150));
+  EXPECT_TRUE(inShape(logo, 150, 10));
+  // Every click on the logo, with or without keys, opens the help instead.
+  for (int modifiers : {0, kModifierShift, kModifierControl}) logo->clickAction({700, 500}, modifiers);
+  EXPECT_EQ(screen.helpShown, 3);
+  EXPECT_FALSE(logo->isReduced);
+  EXPECT_EQ(port(logo).sunk, 0);
+  EXPECT_TRUE(logo->hasRegion);
+}
+
+TEST_F(ImageWindowTest, AnUnreadableFileShowsTheShapedErrorImageCentred) {
+  ImageWindow* error = open(testing::TempDir() + "no such picture.jpg");
+  ASSERT_NE(error, nullptr);
+  expectConsistent(error);
+  EXPECT_TRUE(error->loadFailed);
+  EXPECT_TRUE(error->hasRegion);
+  EXPECT_EQ(port(error).rect, (Rect{(1280 - 173) / 2, (1024 - 186) / 2, (1280 - 173) / 2 + 173,
+                                    (1024 - 186) / 2 + 186}));
+  // The green surround is cut away.
+  EXPECT_FALSE(inShape(error, 0, 0));
+  EXPECT_FALSE(inShape(error, 172, 185));
+  const Rect before = port(error).rect;
+  for (int modifiers : {0, kModifierShift}) error->clickAction({600, 500}, modifiers);
+  EXPECT_EQ(port(error).rect, before);
+  EXPECT_EQ(port(error).sunk, 0);
+  EXPECT_EQ(screen.helpShown, 0);
+}
+
+TEST_F(ImageWindowTest, ClicksSwitchBetweenFullAndReducedKeepingThePoint) {
+  ImageWindow* window = open(writeBoxGif("clicks.gif", 400, 240, {100, 60, 300, 180}));
+  ASSERT_NE(window, nullptr);
+  EXPECT_FALSE(window->hasRegion);
+  EXPECT_EQ(port(window).rect, (Rect{440, 392, 840, 632}));
+
+  window->clickAction({540, 452}, 0);
+  expectConsistent(window);
+  EXPECT_TRUE(window->isReduced);
+  EXPECT_EQ(port(window).rect, (Rect{540 - 100 * 50 / 400, 452 - 60 * 30 / 240,
+                                     540 - 100 * 50 / 400 + 50, 452 - 60 * 30 / 240 + 30}));
+  EXPECT_EQ(port(window).raised, 1);
+  const RasterImage* reduced = window->reducedImage;
+
+  window->clickAction({540, 452}, 0);
+  expectConsistent(window);
+  EXPECT_FALSE(window->isReduced);
+  // The point stays put; truncation may shift the window by a few pixels.
+  const int32_t left = 540 - (540 - 528) * 400 / 50, top = 452 - (452 - 445) * 240 / 30;
+  EXPECT_EQ(port(window).rect, (Rect{left, top, left + 400, top + 240}));
+
+  // Back and forth without a new factor reuses the copy; a new factor rebuilds it.
+  window->clickAction({540, 452}, 0);
+  EXPECT_EQ(window->reducedImage, reduced);
+  window->clickAction({540, 452}, 0);
+  app.reductionFactor = 2;
+  window->clickAction({540, 452}, 0);
+  expectConsistent(window);
+  EXPECT_EQ(window->reducedFactor, 2);
+  EXPECT_EQ(window->displayed->header.biWidth, 200);
+}
+
+TEST_F(ImageWindowTest, ClickThatActivatedACoveredWindowOnlyBringsItForward) {
+  ImageWindow* window = open(writeBoxGif("covered.gif", 200, 100, {10, 10, 50, 50}));
+  window->activation = 3;
+  window->clickAction({600, 500}, 0);
+  EXPECT_FALSE(window->isReduced);
+  window->activation = 1;
+  window->clickAction({600, 500}, 0);
+  EXPECT_TRUE(window->isReduced);
+  // A reduced window returns to full size whatever its activation.
+  window->activation = 3;
+  window->clickAction({600, 500}, 0);
+  EXPECT_FALSE(window->isReduced);
+}
+
+TEST_F(ImageWindowTest, ShiftSinksBeforeControlShapes) {
+  ImageWindow* window = open(writeBoxGif("sink.gif", 200, 100, {10, 10, 150, 90}));
+  const Rect before = port(window).rect;
+  window->clickAction({600, 500}, kModifierShift | kModifierControl);
+  EXPECT_EQ(port(window).sunk, 1);
+  EXPECT_FALSE(window->hasRegion);
+  EXPECT_EQ(port(window).rect, before);
+}
+
+TEST_F(ImageWindowTest, TheShapeComesAndGoesWithExactlyTheNamedOperations) {
+  ImageWindow* window = open(writeBoxGif("shape.gif", 200, 100, {20, 20, 180, 80}));
+  window->clickAction({600, 500}, kModifierControl);
+  expectConsistent(window);
+  ASSERT_TRUE(window->hasRegion);
+  EXPECT_TRUE(inShape(window, 100, 50));
+  EXPECT_FALSE(inShape(window, 5, 5));
+
+  window->toggleTransparency();  // the second toggle restores the full rectangle
+  expectConsistent(window);
+  EXPECT_FALSE(window->hasRegion);
+
+  window->toggleTransparency();
+  window->showReduced({-1, -1});  // the reduced view drops the shape
+  expectConsistent(window);
+  EXPECT_FALSE(window->hasRegion);
+
+  window->toggleTransparency();  // shaped from the reduced copy
+  EXPECT_TRUE(window->hasRegion);
+  window->showFullSize({-1, -1});  // full size alone keeps it
+  EXPECT_TRUE(window->hasRegion);
+  window->clickAction({600, 500}, 0);  // full → reduced: dropped
+  window->clickAction({600, 500}, kModifierControl);
+  EXPECT_TRUE(window->hasRegion);
+  window->clickAction({600, 500}, 0);  // reduced → full by a click: dropped
+  expectConsistent(window);
+  EXPECT_FALSE(window->hasRegion);
+
+  window->clickAction({600, 500}, kModifierControl);
+  window->loadImage(writeBoxGif("other.gif", 60, 60, {0, 0, 30, 30}).c_str(), {600, 500});
+  expectConsistent(window);  // loading a path drops it
+  EXPECT_FALSE(window->hasRegion);
+}
+
+TEST_F(ImageWindowTest, APictureOfOneColourShowsTheDiagnosticPicture) {
+  ImageWindow* window = open(writeBoxGif("plain.gif", 200, 160, {0, 0, 0, 0}));
+  window->toggleTransparency();
+  EXPECT_FALSE(window->hasRegion);
+  EXPECT_EQ(port(window).paintedNow, 1);
+  window->toggleTransparency();  // the next toggle builds again
+  EXPECT_EQ(port(window).paintedNow, 2);
+}
+
+TEST_F(ImageWindowTest, TinyPicturesGetA16PixelWindow) {
+  ImageWindow* window = open(writeBoxGif("tiny.gif", 5, 3, {0, 0, 1, 1}));
+  expectConsistent(window);
+  EXPECT_EQ(port(window).rect.width(), 16);
+  EXPECT_EQ(port(window).rect.height(), 16);
+}
+
+TEST_F(ImageWindowTest, DropOnTheLowerRightKeepsThatCorner) {
+  ImageWindow* window = open(writeBoxGif("drop-old.gif", 400, 300, {0, 0, 10, 10}));
+  const Rect old = port(window).rect;
+  window->loadImage(writeBoxGif("drop-new.gif", 100, 60, {0, 0, 10, 10}).c_str(),
+                    {old.right - 5, old.bottom - 5});
+  expectConsistent(window);
+  EXPECT_EQ(port(window).rect, (Rect{old.right - 100, old.bottom - 60, old.right, old.bottom}));
+}
+
+TEST_F(ImageWindowTest, ADropThatFailsShowsTheErrorImageKeepingTheDropPlace) {
+  ImageWindow* window = open(writeBoxGif("drop-base.gif", 400, 300, {0, 0, 10, 10}));
+  const Rect old = port(window).rect;
+  const Point drop = {old.left + 100, old.top + 150};
+  window->loadImage("not there.gif", drop);
+  expectConsistent(window);
+  EXPECT_TRUE(window->loadFailed);
+  EXPECT_EQ(port(window).rect.left, drop.x - 100 * 173 / 400);
+  EXPECT_EQ(port(window).rect.top, drop.y - 150 * 186 / 300);
+}

@@ -1,0 +1,360 @@
+// The JPEG loader against libjpeg-turbo's own djpeg, over files made at test
+// time with cjpeg and ImageMagick: every pixel byte and every message must match.
+#include "image/jpeg_loader.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ImageFree {
+  void operator()(RasterImage* image) const { freeRasterImage(image); }
+};
+using ImagePtr = std::unique_ptr<RasterImage, ImageFree>;
+using Bytes = std::vector<uint8_t>;
+
+// A directory of its own for each test, removed with everything in it.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    char pattern[] = "/tmp/vemlo-jpeg-XXXXXX";
+    path_ = mkdtemp(pattern) ? pattern : "";
+  }
+  ~ScratchDir() {
+    if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
+  }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+Bytes readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const std::string& path, const Bytes& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// Runs a shell command; the tools are a test requirement (scripts/setup installs them).
+void run(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
+
+// loadJpeg with the standard error stream captured into `messages`.
+ImagePtr loadCapturing(const std::string& path, const std::string& capturePath, std::string& messages) {
+  std::fflush(stderr);
+  const int saved = dup(2);
+  const int capture = open(capturePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  dup2(capture, 2);
+  close(capture);
+  ImagePtr image(loadJpeg(path.c_str()));
+  std::fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  messages = text(readFile(capturePath));
+  return image;
+}
+
+// A decoded PNM file (P5 grey or P6 red-green-blue, maxval 255).
+struct Pnm {
+  int width = 0, height = 0, channels = 0;
+  Bytes samples;
+};
+
+Pnm parsePnm(const Bytes& file) {
+  Pnm pnm;
+  std::istringstream header(text(file));
+  std::string magic;
+  int maxval = 0;
+  header >> magic >> pnm.width >> pnm.height >> maxval;
+  pnm.channels = magic == "P5" ? 1 : 3;
+  const auto start = static_cast<size_t>(header.tellg()) + 1;  // one whitespace byte after maxval
+  pnm.samples.assign(file.begin() + static_cast<std::ptrdiff_t>(start), file.end());
+  return pnm;
+}
+
+// djpeg's decode of a file: its output and its messages.
+struct Reference {
+  Pnm pnm;
+  std::string messages;
+  bool succeeded = false;
+};
+
+Reference decodeWithDjpeg(const ScratchDir& dir, const std::string& jpeg) {
+  Reference reference;
+  const std::string out = dir.file("djpeg.pnm"), err = dir.file("djpeg.err");
+  // djpeg exits with 2 when it decoded the image but met warnings.
+  const int status =
+      std::system(("djpeg -pnm -outfile '" + out + "' '" + jpeg + "' 2>'" + err + "'").c_str());
+  reference.succeeded = WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 2);
+  reference.messages = text(readFile(err));
+  if (reference.succeeded) reference.pnm = parsePnm(readFile(out));
+  return reference;
+}
+
+// A smooth picture with some texture, so every subsampling and DCT path has work.
+void writePicture(const std::string& path, int width, int height) {
+  std::ostringstream out;
+  out << "P6\n" << width << " " << height << "\n255\n";
+  uint32_t noise = 99;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      noise = noise * 1664525u + 1013904223u;
+      out.put(static_cast<char>((x * 255) / (width > 1 ? width - 1 : 1)));
+      out.put(static_cast<char>((y * 255) / (height > 1 ? height - 1 : 1)));
+      out.put(static_cast<char>(((x ^ y) * 8 + (noise >> 28)) & 255));
+    }
+  }
+  const std::string data = out.str();
+  writeFile(path, Bytes(data.begin(), data.end()));
+}
+
+struct Encoding {
+  const char* name;
+  int width, height;
+  const char* command;  // with {in} and {out}
+};
+
+std::string fill(std::string command, const std::string& in, const std::string& out) {
+  command.replace(command.find("{in}"), 4, "'" + in + "'");
+  command.replace(command.find("{out}"), 5, "'" + out + "'");
+  return command;
+}
+
+const Encoding kEncodings[] = {
+    {"baseline 4:2:0", 173, 97, "cjpeg -quality 85 -sample 2x2 -outfile {out} {in}"},
+    {"4:4:4", 173, 97, "cjpeg -quality 85 -sample 1x1 -outfile {out} {in}"},
+    {"4:2:2", 61, 33, "cjpeg -quality 85 -sample 2x1 -outfile {out} {in}"},
+    {"progressive", 173, 97, "cjpeg -quality 85 -progressive -outfile {out} {in}"},
+    {"greyscale", 173, 97, "cjpeg -quality 85 -grayscale -outfile {out} {in}"},
+    {"greyscale width 5", 5, 3, "cjpeg -grayscale -outfile {out} {in}"},
+    {"restart every row", 95, 41, "cjpeg -restart 1 -outfile {out} {in}"},
+    {"restart every 2 blocks", 95, 41, "cjpeg -restart 2B -progressive -outfile {out} {in}"},
+    {"arithmetic", 77, 51, "cjpeg -arithmetic -outfile {out} {in}"},
+    {"red-green-blue components", 41, 17, "cjpeg -rgb -outfile {out} {in}"},
+    {"width 1", 1, 19, "cjpeg -outfile {out} {in}"},
+    {"width 5", 5, 5, "cjpeg -sample 2x2 -outfile {out} {in}"},
+    {"ImageMagick 4:2:0", 203, 67, "convert {in} -quality 80 -sampling-factor 4:2:0 {out}"},
+    {"ImageMagick progressive", 99, 100, "convert {in} -quality 92 -interlace Plane {out}"},
+};
+
+TEST(JpegLoader, EveryPixelMatchesDjpegInBlueGreenRedOrder) {
+  for (const Encoding& encoding : kEncodings) {
+    SCOPED_TRACE(encoding.name);
+    ScratchDir dir;
+    const std::string picture = dir.file("in.ppm"), jpeg = dir.file("in.jpg");
+    writePicture(picture, encoding.width, encoding.height);
+    run(fill(encoding.command, picture, jpeg));
+    const Reference reference = decodeWithDjpeg(dir, jpeg);
+    ASSERT_TRUE(reference.succeeded) << reference.messages;
+
+    std::string messages;
+    ImagePtr image = loadCapturing(jpeg, dir.file("stderr"), messages);
+    ASSERT_NE(image, nullptr) << messages;
+    EXPECT_EQ(messages, reference.messages);
+    const Pnm& pnm = reference.pnm;
+    ASSERT_EQ(image->header.biWidth, pnm.width);
+    ASSERT_EQ(image->height, pnm.height);
+    EXPECT_EQ(image->header.biHeight, -pnm.height);
+    ASSERT_EQ(image->header.biBitCount, 8 * pnm.channels);
+    const int32_t stride = (pnm.width * pnm.channels + 3) / 4 * 4;
+    for (int32_t y = 0; y < image->height; ++y) {
+      ASSERT_EQ(image->rows[y], image->bits + size_t(y) * size_t(stride));
+      const uint8_t* expected = pnm.samples.data() + size_t(y) * size_t(pnm.width * pnm.channels);
+      for (int32_t x = 0; x < pnm.width; ++x, expected += pnm.channels) {
+        const uint8_t* got = image->rows[y] + x * pnm.channels;
+        if (pnm.channels == 1) {
+          ASSERT_EQ(got[0], expected[0]) << x << ", " << y;
+        } else {
+          ASSERT_EQ((Bytes{got[0], got[1], got[2]}), (Bytes{expected[2], expected[1], expected[0]}))
+              << x << ", " << y;
+        }
+      }
+    }
+    for (int i = 0; i < 256; ++i) {
+      const RGBQUAD c = image->colours[i];
+      const int level = pnm.channels == 1 ? i : 0;
+      ASSERT_EQ((Bytes{c.rgbBlue, c.rgbGreen, c.rgbRed, c.rgbReserved}),
+                (Bytes{uint8_t(level), uint8_t(level), uint8_t(level), 0}))
+          << "colour " << i;
+    }
+  }
+}
+
+TEST(JpegLoader, PureRedPixelIsStoredBlueGreenRed) {
+  ScratchDir dir;
+  // Red-green-blue components at quality 100: a flat block survives exactly.
+  run("convert -size 8x8 xc:'#ff0000' -depth 8 '" + dir.file("red.ppm") + "'");
+  run(fill("cjpeg -rgb -quality 100 -outfile {out} {in}", dir.file("red.ppm"), dir.file("red.jpg")));
+  std::string messages;
+  ImagePtr image = loadCapturing(dir.file("red.jpg"), dir.file("stderr"), messages);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ((Bytes{image->bits[0], image->bits[1], image->bits[2]}), (Bytes{0, 0, 255}));
+}
+
+// Four-component files keep the library's four samples.  djpeg turns them into
+// red-green-blue as c × k / 255 rounded, ImageMagick's raw dump gives each
+// sample inverted (the file carries Adobe's inverted CMYK): both must agree.
+TEST(JpegLoader, CmykKeepsTheFourSamples) {
+  ScratchDir dir;
+  const std::string picture = dir.file("in.ppm"), jpeg = dir.file("cmyk.jpg"), raw = dir.file("cmyk.raw");
+  writePicture(picture, 37, 29);
+  run("convert '" + picture + "' -colorspace CMYK -quality 90 '" + jpeg + "'");
+  run("convert '" + jpeg + "' -depth 8 'cmyk:" + raw + "'");
+  const Reference reference = decodeWithDjpeg(dir, jpeg);
+  ASSERT_TRUE(reference.succeeded) << reference.messages;
+  const Bytes samples = readFile(raw);
+
+  std::string messages;
+  ImagePtr image = loadCapturing(jpeg, dir.file("stderr"), messages);
+  ASSERT_NE(image, nullptr) << messages;
+  EXPECT_EQ(messages, "");
+  ASSERT_EQ(image->header.biBitCount, 32);
+  ASSERT_EQ(image->header.biWidth, 37);
+  ASSERT_EQ(image->height, 29);
+  ASSERT_EQ(samples.size(), size_t(37 * 29 * 4));
+  for (int32_t y = 0; y < 29; ++y) {
+    for (int32_t x = 0; x < 37; ++x) {
+      const uint8_t* got = image->rows[y] + 4 * x;
+      const size_t at = size_t(y * 37 + x);
+      for (int k = 0; k < 4; ++k) ASSERT_EQ(got[k], 255 - samples[4 * at + size_t(k)]) << x << ", " << y;
+      for (int k = 0; k < 3; ++k) {
+        ASSERT_EQ(reference.pnm.samples[3 * at + size_t(k)], uint8_t(got[k] * got[3] / 255.0 + 0.5))
+            << x << ", " << y;
+      }
+    }
+  }
+}
+
+TEST(JpegLoader, TruncatedFileGivesFullSizeImageAndTheLibrarysWarning) {
+  for (const char* options : {"-sample 2x2", "-progressive"}) {
+    SCOPED_TRACE(options);
+    ScratchDir dir;
+    const std::string picture = dir.file("in.ppm"), whole = dir.file("whole.jpg"), cut = dir.file("cut.jpg");
+    writePicture(picture, 120, 80);
+    run(fill(std::string("cjpeg ") + options + " -outfile {out} {in}", picture, whole));
+    Bytes bytes = readFile(whole);
+    bytes.resize(bytes.size() / 2);
+    writeFile(cut, bytes);
+    const Reference reference = decodeWithDjpeg(dir, cut);
+    ASSERT_TRUE(reference.succeeded);
+
+    std::string messages;
+    ImagePtr image = loadCapturing(cut, dir.file("stderr"), messages);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(messages, "Premature end of JPEG file\n");
+    EXPECT_EQ(messages, reference.messages);
+    ASSERT_EQ(image->header.biWidth, 120);
+    ASSERT_EQ(image->height, 80);
+    for (int32_t y = 0; y < 80; ++y) {
+      for (int32_t x = 0; x < 120; ++x) {
+        const uint8_t* got = image->rows[y] + 3 * x;
+        const uint8_t* expected = reference.pnm.samples.data() + 3 * (y * 120 + x);
+        ASSERT_EQ((Bytes{got[0], got[1], got[2]}), (Bytes{expected[2], expected[1], expected[0]}))
+            << x << ", " << y;
+      }
+    }
+  }
+}
+
+// Refused files: nothing comes back and the library's message, as djpeg shows
+// it, is the only output.  ASan's leak check covers "nothing stays allocated".
+TEST(JpegLoader, RefusedFilesLeaveTheLibrarysMessage) {
+  ScratchDir dir;
+  run("convert -size 4x4 xc:blue '" + dir.file("picture.gif") + "'");
+  writeFile(dir.file("empty.jpg"), {});
+  writeFile(dir.file("tables-only.jpg"), {0xFF, 0xD8, 0xFF, 0xD9});
+  const Bytes sofWithoutScan = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x0B, 0x08, 0x00, 0x10,
+                                0x00, 0x10, 0x01, 0x01, 0x11, 0x00, 0xFF, 0xD9};
+  writeFile(dir.file("frame-only.jpg"), sofWithoutScan);
+  struct Case {
+    const char* file;
+    const char* message;  // nullptr: whatever djpeg says
+  };
+  const Case cases[] = {{"picture.gif", "Not a JPEG file: starts with 0x47 0x49\n"},
+                        {"empty.jpg", "Empty input file\n"},
+                        {"tables-only.jpg", nullptr},
+                        {"frame-only.jpg", nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const Reference reference = decodeWithDjpeg(dir, dir.file(c.file));
+    EXPECT_FALSE(reference.succeeded);
+    std::string messages;
+    EXPECT_EQ(loadCapturing(dir.file(c.file), dir.file("stderr"), messages), nullptr);
+    EXPECT_EQ(messages, reference.messages);
+    if (c.message) {
+      EXPECT_EQ(messages, c.message);
+    }
+  }
+}
+
+TEST(JpegLoader, MissingFileIsReportedByPath) {
+  ScratchDir dir;
+  const std::string path = dir.file("no such file.jpg");
+  std::string messages;
+  EXPECT_EQ(loadCapturing(path, dir.file("stderr"), messages), nullptr);
+  EXPECT_EQ(messages, "can't open " + path + "\n");
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VEMLO_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VEMLO_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+// A 65500 × 65500 colour header asks for 12.9 GB of pixels: more than a 32-bit
+// size_t holds, and more than the child below may map.  Either way the load
+// fails cleanly, without a message.
+TEST(JpegLoaderDeathTest, PixelBufferThatCannotBeHadFailsCleanly) {
+#ifdef VEMLO_ADDRESS_SANITIZER
+  GTEST_SKIP() << "an address-space limit starves ASan's own allocator";
+#else
+  ScratchDir dir;
+  const std::string picture = dir.file("in.ppm"), jpeg = dir.file("huge.jpg");
+  writePicture(picture, 16, 16);
+  run(fill("cjpeg -baseline -outfile {out} {in}", picture, jpeg));
+  Bytes bytes = readFile(jpeg);
+  size_t frame = 2;
+  while (frame + 9 < bytes.size() && !(bytes[frame] == 0xFF && bytes[frame + 1] == 0xC0)) ++frame;
+  ASSERT_LT(frame + 9, bytes.size()) << "no baseline frame header";
+  for (size_t at : {frame + 5, frame + 7}) {  // height, then width, big-endian
+    bytes[at] = 0xFF;
+    bytes[at + 1] = 0xDC;
+  }
+  writeFile(jpeg, bytes);
+  EXPECT_EXIT(
+      {
+        rlimit limit{};
+        getrlimit(RLIMIT_AS, &limit);
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        limit.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t{1} << 30);
+        setrlimit(RLIMIT_AS, &limit);
+        RasterImage* image = loadJpeg(jpeg.c_str());
+        std::fprintf(stderr, "%s", image ? "loaded" : "refused");
+        std::exit(image ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "^refused$");
+#endif
+}
+
+}  // namespace

@@ -1,0 +1,29 @@
+#include "support/box_gif.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "support/gif_writer.h"
+
+std::vector<uint8_t> boxesGif(int width, int height, const std::vector<Rect>& boxes) {
+  std::vector<uint8_t> values(size_t(width) * size_t(height), 0);
+  for (const Rect& box : boxes)
+    for (int y = box.top; y < box.bottom; ++y)
+      for (int x = box.left; x < box.right; ++x) values[size_t(y) * size_t(width) + size_t(x)] = 1;
+  return giftest::GifWriter()
+      .screen(uint16_t(width), uint16_t(height), 0x81)
+      .colours({{30, 160, 40}, {200, 50, 60}, {0, 0, 0}, {255, 255, 255}})
+      .image(uint16_t(width), uint16_t(height), 0)
+      .pixels(2, values)
+      .trailer()
+      .bytes();
+}
+
+std::string writeBoxGif(const std::string& name, int width, int height, Rect box) {
+  const std::vector<uint8_t> bytes = boxesGif(width, height, {box});
+  const std::string path = testing::TempDir() + name;
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return path;
+}

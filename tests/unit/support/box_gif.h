@@ -1,0 +1,15 @@
+// Pictures for window and tool tests: a background of index 0 (30, 160, 40)
+// with filled boxes of index 1 (200, 50, 60), as GIF bytes or a temporary file.
+// Portable: the Win32 tests under Wine use it too.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "window/geometry.h"
+
+std::vector<uint8_t> boxesGif(int width, int height, const std::vector<Rect>& boxes);
+
+// Writes boxesGif with one box into the test temporary folder; returns its path.
+std::string writeBoxGif(const std::string& name, int width, int height, Rect box);

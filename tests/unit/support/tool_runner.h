@@ -1,0 +1,16 @@
+// Running the built command-line tools from tests, and the files they read and write.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The path of a tool built into VEMLO_TOOLS_DIR, or empty outside ctest.
+std::string toolPath(const std::string& name);
+// The exit status of a shell command, its standard error discarded (−1 if it did not exit).
+int exitStatusOf(const std::string& command);
+// What a shell command writes to its standard output.
+std::string outputOf(const std::string& command);
+
+void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
+std::vector<uint8_t> readFile(const std::string& path);

@@ -1,0 +1,230 @@
+// Image windows as real Win32 windows under the window system: their
+// rectangles, regions, pixels, the help dialog and the foreground.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/program_resources_win32.h"
+#include "app/viewer_app.h"
+#include "support/box_gif.h"
+#include "support/test_window.h"
+#include "window/image_window_win32.h"
+
+namespace {
+
+const COLORREF kBackground = RGB(30, 160, 40);
+const COLORREF kBox = RGB(200, 50, 60);
+
+RECT rectOf(HWND window) {
+  RECT rect;
+  GetWindowRect(window, &rect);
+  return rect;
+}
+
+bool regionContains(HWND window, int x, int y) {
+  HRGN region = CreateRectRgn(0, 0, 0, 0);
+  const bool inside = GetWindowRgn(window, region) != ERROR && PtInRegion(region, x, y);
+  DeleteObject(region);
+  return inside;
+}
+
+bool hasWindowRegion(HWND window) {
+  HRGN region = CreateRectRgn(0, 0, 0, 0);
+  const bool has = GetWindowRgn(window, region) != ERROR;
+  DeleteObject(region);
+  return has;
+}
+
+COLORREF windowPixel(HWND window, int x, int y) {
+  HDC dc = GetDC(window);
+  const COLORREF colour = GetPixel(dc, x, y);
+  ReleaseDC(window, dc);
+  return colour;
+}
+
+class ImageWindowWin32 : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { loadProgramResources(GetModuleHandleA(nullptr)); }
+  // The records go with the application; their windows must not outlive them in use.
+  void TearDown() override {
+    for (ImageWindow* window : app.windows) retireWindow(windowHandle(*window));
+  }
+
+  ImageWindow* open(const std::string& path) {
+    ImageWindow* window = app.openWindow(path.c_str(), SW_SHOW);
+    pumpMessages();
+    return window;
+  }
+
+  Win32AppPort windowSystem{GetModuleHandleA(nullptr)};
+  ViewerApp app{windowSystem, programResources.builtIns, GetCurrentProcessId()};
+  RECT workArea = [] {
+    RECT rect;
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &rect, 0);
+    return rect;
+  }();
+};
+
+}  // namespace
+
+TEST_F(ImageWindowWin32, HelpDialogIsCentredAndHiddenUntilTheLogoIsClicked) {
+  const RECT dialog = rectOf(programResources.helpDialog);
+  const int width = dialog.right - dialog.left, height = dialog.bottom - dialog.top;
+  EXPECT_EQ(dialog.left, (workArea.right - width) / 2);
+  EXPECT_EQ(dialog.top, std::max(0L, (workArea.bottom - height) / 2));
+  EXPECT_FALSE(IsWindowVisible(programResources.helpDialog));
+
+  ImageWindow* logo = open("");
+  const RECT rect = rectOf(windowHandle(*logo));
+  EXPECT_EQ(rect.right, dialog.right + 32);
+  EXPECT_EQ(rect.top, (workArea.bottom - 156) / 2);
+  EXPECT_EQ(rect.right - rect.left, 156);
+  EXPECT_FALSE(regionContains(windowHandle(*logo), 10, 10));  // the L's cut-away quarter
+  EXPECT_TRUE(regionContains(windowHandle(*logo), 150, 150));
+
+  logo->clickAction({rect.left + 100, rect.top + 100}, MK_CONTROL);
+  EXPECT_TRUE(IsWindowVisible(programResources.helpDialog));
+  SendMessageA(programResources.helpDialog, WM_COMMAND, IDOK, 0);
+  EXPECT_FALSE(IsWindowVisible(programResources.helpDialog));
+}
+
+TEST_F(ImageWindowWin32, HelpTextHasNoStrayEnd) {
+  char text[16384];
+  const int length = GetDlgItemTextA(programResources.helpDialog, 1003, text, sizeof text);
+  ASSERT_GT(length, 100);
+  EXPECT_EQ(std::string(text + length - 2), "\r\n");
+}
+
+TEST_F(ImageWindowWin32, ErrorImageIsShapedByItsOutline) {
+  ImageWindow* error = open("Z:\\no\\such\\picture.jpg");
+  ASSERT_TRUE(error->loadFailed);
+  HWND window = windowHandle(*error);
+  const RECT rect = rectOf(window);
+  EXPECT_EQ(rect.right - rect.left, 173);
+  EXPECT_EQ(rect.left, (workArea.right - 173) / 2);
+  EXPECT_FALSE(regionContains(window, 0, 0));
+  EXPECT_FALSE(regionContains(window, 172, 185));
+  EXPECT_TRUE(regionContains(window, 86, 150));
+}
+
+TEST_F(ImageWindowWin32, TinyPictureShowsTheGreyBackgroundAround) {
+  ImageWindow* tiny = open(writeBoxGif("vemlo-tiny.gif", 5, 3, Rect{0, 0, 5, 3}));
+  HWND window = windowHandle(*tiny);
+  const RECT rect = rectOf(window);
+  EXPECT_EQ(rect.right - rect.left, 16);
+  EXPECT_EQ(rect.bottom - rect.top, 16);
+  EXPECT_EQ(windowPixel(window, 2, 1), kBox);
+  EXPECT_EQ(windowPixel(window, 10, 10), RGB(128, 128, 128));
+}
+
+TEST_F(ImageWindowWin32, ClickReducesAroundThePointAndBack) {
+  ImageWindow* picture = open(writeBoxGif("vemlo-click.gif", 400, 240, Rect{100, 60, 300, 180}));
+  HWND window = windowHandle(*picture);
+  const RECT full = rectOf(window);
+  const POINT click = {full.left + 100, full.top + 60};
+  picture->clickAction({click.x, click.y}, 0);
+  RECT reduced = rectOf(window);
+  EXPECT_EQ(reduced.left, click.x - 100 * 50 / 400);
+  EXPECT_EQ(reduced.top, click.y - 60 * 30 / 240);
+  EXPECT_EQ(reduced.right - reduced.left, 50);
+  EXPECT_EQ(reduced.bottom - reduced.top, 30);
+  EXPECT_EQ(GetForegroundWindow(), window);
+  pumpMessages();
+  EXPECT_EQ(windowPixel(window, 25, 15), kBox);
+
+  const RasterImage* copy = picture->reducedImage;
+  picture->clickAction({click.x, click.y}, 0);
+  EXPECT_EQ(rectOf(window).right - rectOf(window).left, 400);
+  picture->clickAction({click.x, click.y}, 0);
+  EXPECT_EQ(picture->reducedImage, copy);  // reused while the factor stays
+}
+
+TEST_F(ImageWindowWin32, ReducedWindowStaysOnTheWorkArea) {
+  ImageWindow* picture = open(writeBoxGif("vemlo-edge.gif", 400, 240, Rect{0, 0, 10, 10}));
+  HWND window = windowHandle(*picture);
+  MoveWindow(window, workArea.right - 20, 300, 400, 240, TRUE);
+  picture->showReduced({-1, -1});
+  EXPECT_EQ(rectOf(window).left, workArea.right - 16);
+  MoveWindow(window, -60, 300, 50, 30, TRUE);
+  picture->showReduced({-1, -1});
+  EXPECT_EQ(rectOf(window).left, 0);
+}
+
+TEST_F(ImageWindowWin32, ReplacedPictureKeepsTheCornerOfEachQuadrant) {
+  ImageWindow* picture = open(writeBoxGif("vemlo-old.gif", 400, 300, Rect{0, 0, 10, 10}));
+  HWND window = windowHandle(*picture);
+  const std::string smaller = writeBoxGif("vemlo-new.gif", 100, 60, Rect{0, 0, 10, 10});
+  const std::string larger = writeBoxGif("vemlo-old.gif", 400, 300, Rect{0, 0, 10, 10});
+  struct Quadrant {
+    int dx, dy;  // drop point inside the old window
+    bool right, lower;
+  } quadrants[] = {{10, 10, false, false}, {390, 10, true, false}, {10, 290, false, true},
+                   {390, 290, true, true}};
+  for (const Quadrant& q : quadrants) {
+    picture->loadImage(larger.c_str(), {-1, -1});
+    const RECT old = rectOf(window);
+    picture->loadImage(smaller.c_str(), {old.left + q.dx, old.top + q.dy});
+    const RECT now = rectOf(window);
+    EXPECT_EQ(q.right ? now.right : now.left, q.right ? old.right : old.left) << q.dx;
+    EXPECT_EQ(q.lower ? now.bottom : now.top, q.lower ? old.bottom : old.top) << q.dy;
+  }
+}
+
+TEST_F(ImageWindowWin32, ToggleAppliesARegionAndTheNextRemovesIt) {
+  ImageWindow* picture = open(writeBoxGif("vemlo-toggle.gif", 200, 120, Rect{40, 30, 160, 90}));
+  HWND window = windowHandle(*picture);
+  picture->toggleTransparency();
+  EXPECT_TRUE(picture->hasRegion);
+  EXPECT_TRUE(regionContains(window, 100, 60));
+  EXPECT_FALSE(regionContains(window, 10, 10));
+  picture->toggleTransparency();
+  EXPECT_FALSE(picture->hasRegion);
+  EXPECT_FALSE(hasWindowRegion(window));
+}
+
+TEST_F(ImageWindowWin32, APictureOfOneColourShowsThePinkDiagnosticUntilRepainted) {
+  ImageWindow* plain = open(writeBoxGif("vemlo-plain.gif", 120, 80, Rect{0, 0, 0, 0}));
+  HWND window = windowHandle(*plain);
+  plain->toggleTransparency();
+  EXPECT_FALSE(plain->hasRegion);
+  EXPECT_EQ(windowPixel(window, 50, 40), RGB(255, 180, 180));  // visited background
+  EXPECT_EQ(windowPixel(window, 119, 40), RGB(255, 255, 255)); // the last column is never visited
+  InvalidateRect(window, nullptr, TRUE);
+  UpdateWindow(window);
+  EXPECT_EQ(windowPixel(window, 50, 40), kBackground);
+}
+
+TEST_F(ImageWindowWin32, ClosingBringsTheNextWindowForwardAndTheLastQuits) {
+  ImageWindow* a = open("");
+  ImageWindow* b = open("");
+  ImageWindow* c = open("");
+  HWND aWindow = windowHandle(*a), cWindow = windowHandle(*c);
+  app.closeWindow(b);
+  EXPECT_EQ(GetForegroundWindow(), cWindow);
+  app.closeWindow(c);
+  EXPECT_EQ(GetForegroundWindow(), aWindow);
+  MSG message;
+  EXPECT_FALSE(PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
+  app.closeWindow(a);
+  EXPECT_FALSE(IsWindow(aWindow));
+  ASSERT_TRUE(PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(message.wParam, 0u);
+}
+
+TEST_F(ImageWindowWin32, TabCyclesForwardAndShiftTabBack) {
+  ImageWindow* a = open("");
+  ImageWindow* b = open("");
+  ImageWindow* c = open("");
+  app.cycleFocus(c);
+  EXPECT_EQ(GetForegroundWindow(), windowHandle(*a));
+  BYTE keys[256];
+  GetKeyboardState(keys);
+  keys[VK_SHIFT] = 0x80;
+  SetKeyboardState(keys);
+  app.cycleFocus(a);
+  EXPECT_EQ(GetForegroundWindow(), windowHandle(*c));
+  keys[VK_SHIFT] = 0;
+  SetKeyboardState(keys);
+  app.cycleFocus(b);
+  EXPECT_EQ(GetForegroundWindow(), windowHandle(*c));
+}

@@ -1,0 +1,64 @@
+// Messages from outside the program that reach an image window: the system's
+// close command and the open request of a second start.
+#include <gtest/gtest.h>
+
+#include "app/program_resources_win32.h"
+#include "app/viewer_app.h"
+#include "support/test_window.h"
+#include "window/image_window_input_win32.h"
+#include "window/image_window_win32.h"
+
+namespace {
+
+class WindowMessagesWin32 : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { loadProgramResources(GetModuleHandleA(nullptr)); }
+  void TearDown() override {
+    for (ImageWindow* window : app.windows) retireWindow(windowHandle(*window));
+  }
+
+  LRESULT sendOpenRequest(HWND window, const char* text, DWORD size) {
+    COPYDATASTRUCT request = {0, size, const_cast<char*>(text)};
+    return SendMessageA(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&request));
+  }
+
+  Win32AppPort windowSystem{GetModuleHandleA(nullptr)};
+  ViewerApp app{windowSystem, programResources.builtIns, GetCurrentProcessId()};
+};
+
+}  // namespace
+
+TEST_F(WindowMessagesWin32, TheCloseCommandClosesThroughTheList) {
+  ImageWindow* first = app.openWindow("", SW_SHOWNOACTIVATE);
+  ImageWindow* second = app.openWindow("", SW_SHOWNOACTIVATE);
+  HWND firstWindow = windowHandle(*first);
+  SendMessageA(firstWindow, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindow(firstWindow));
+  ASSERT_EQ(app.windows, std::vector<ImageWindow*>{second});
+  HWND secondWindow = windowHandle(*second);
+  SendMessageA(secondWindow, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(app.windows.empty());
+  MSG quit;
+  EXPECT_TRUE(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+}
+
+TEST_F(WindowMessagesWin32, OpenRequestsOpenAWindowAndReplyWithIt) {
+  ImageWindow* receiver = app.openWindow("", SW_SHOWNOACTIVATE);
+  HWND window = windowHandle(*receiver);
+  EXPECT_EQ(sendOpenRequest(window, nullptr, 0), kOpenRequestWithoutText);
+  EXPECT_EQ(sendOpenRequest(window, "", 0), kOpenRequestWithoutText);
+  EXPECT_EQ(app.windows.size(), 1u);
+
+  // An empty path opens a logo; the reply names the new window.
+  const LRESULT reply = sendOpenRequest(window, "", 1);
+  ASSERT_EQ(app.windows.size(), 2u);
+  EXPECT_EQ(reinterpret_cast<HWND>(reply), windowHandle(*app.windows[1]));
+  EXPECT_TRUE(app.windows[1]->isLogo);
+
+  // A path that is not NUL-terminated is cut at cbData.
+  const char path[] = "Z:\\no\\such\\file.jpgTRAILING";
+  sendOpenRequest(window, path, DWORD(sizeof "Z:\\no\\such\\file.jpg" - 1));
+  ASSERT_EQ(app.windows.size(), 3u);
+  EXPECT_EQ(receiver->requestPath, "Z:\\no\\such\\file.jpg");
+  EXPECT_TRUE(app.windows[2]->loadFailed);
+}

@@ -1,0 +1,29 @@
+// The subcommands of imgdump.  Each takes the arguments after its name and
+// returns the exit status: 0 success, 1 failure, 2 wrong arguments.
+#pragma once
+
+constexpr int kExitSuccess = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+struct ImgdumpCommand {
+  const char* name;
+  const char* arguments;  // shown in the usage text
+  int (*run)(int argumentCount, char** arguments);
+};
+
+// imgdump decode IN OUT.bmp: loads IN as the image window does, writes it as a BMP.
+int runDecodeCommand(int argumentCount, char** arguments);
+
+// imgdump reduce N IN OUT.bmp: loads IN as decode does, reduces it by N as a reduced
+// window shows it, writes it as a BMP.
+int runReduceCommand(int argumentCount, char** arguments);
+
+// imgdump mask IN OUT.bmp [--reduce N]: the transparency mask as an 8-bit BMP.
+int runMaskCommand(int argumentCount, char** arguments);
+
+// imgdump region IN OUT.txt [--reduce N] [--outline]: the window region as text.
+int runRegionCommand(int argumentCount, char** arguments);
+
+// imgdump contours IN OUT.bmp [--reduce N]: the diagnostic outline picture.
+int runContoursCommand(int argumentCount, char** arguments);

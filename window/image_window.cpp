@@ -1,0 +1,160 @@
+#include "window/image_window.h"
+
+#include <cstdlib>
+
+#include "app/viewer_app.h"
+#include "image/gif_decoder.h"
+#include "image/image_reduction.h"
+#include "image/jpeg_loader.h"
+#include "window/placement.h"
+
+ImageWindow::ImageWindow(const BuiltInImages& builtIns) : builtIns_(builtIns) {}
+
+bool ImageWindow::create(AppPort& windowSystem, const char* path, int showCommand) {
+  port_ = windowSystem.createWindowPort(*this);
+  if (!port_) return false;
+  loadImage(path, {-1, -1});
+  port_->show(showCommand);
+  return true;
+}
+
+ImageWindow::~ImageWindow() { releaseImages(); }
+
+void ImageWindow::releaseImages() {
+  freeRasterImage(fullImage);
+  freeRasterImage(reducedImage);
+  fullImage = reducedImage = displayed = nullptr;
+}
+
+void ImageWindow::shapeBuiltIn(bool outlineOnly) {
+  WRegion shape;
+  shape.makeMask(fullImage);
+  if (outlineOnly) shape.buildOutlineRegion();
+  else shape.buildTreeRegion();
+  port_->applyRegion(shape);
+  hasRegion = 1;
+}
+
+void ImageWindow::loadImage(const char* path, Point point) {
+  loadFailed = isLogo = 0;
+  port_->bringToForeground();
+  port_->setCursor(WindowPort::Cursor::Wait);
+  releaseImages();
+  if (!path || !*path) {
+    isLogo = 1;
+    fullImage = decodeGif(builtIns_.logoGif.data, builtIns_.logoGif.size);
+    shapeBuiltIn(true);
+  } else {
+    port_->removeRegion(false);
+    hasRegion = 0;
+    // The two loaders alone decide the kind of file, JPEG first, whatever its name.
+    fullImage = loadJpeg(path);
+    if (!fullImage) fullImage = loadGif(path);
+  }
+  if (!fullImage) {
+    loadFailed = 1;
+    fullImage = decodeGif(builtIns_.errorGif.data, builtIns_.errorGif.size);
+    shapeBuiltIn(false);
+  }
+  port_->setCursor(WindowPort::Cursor::OpenHand);
+  if (point.x < 0 || loadFailed) showFullSize(point);
+  else placeReplaced(point);
+}
+
+void ImageWindow::showFullSize(Point point) {
+  displayed = fullImage;
+  if (!displayed) return;
+  const Size size = windowSizeFor(fullImage->header.biWidth, fullImage->height);
+  Point origin = fullSizeOrigin(point, port_->windowRect(), port_->workArea(), size);
+  if (isLogo) origin = logoOrigin(origin, port_->helpDialogRect().right, size);
+  port_->moveWindow(origin, size);
+  isReduced = 0;
+  port_->repaintNow();
+}
+
+void ImageWindow::showReduced(Point point) {
+  if (!fullImage || isLogo || loadFailed) return;
+  if (app && reducedFactor != app->reductionFactor) {
+    freeRasterImage(reducedImage);
+    reducedImage = nullptr;
+    reducedFactor = app->reductionFactor;
+  }
+  if (!reducedImage) {
+    const int32_t bitCount = fullImage->header.biBitCount;
+    if (bitCount != 8 && bitCount != 24) return;
+    port_->setCursor(WindowPort::Cursor::Wait);
+    // Zero-filled, so that a failed reduction leaves a record freeRasterImage accepts.
+    reducedImage = static_cast<RasterImage*>(std::calloc(1, sizeof(RasterImage)));
+    const int32_t result =
+        !reducedImage ? -1
+        : bitCount == 8 ? reduce8(fullImage, reducedFactor, reducedImage)
+                        : reduce24(fullImage, reducedFactor, reducedImage);
+    port_->setCursor(WindowPort::Cursor::OpenHand);
+    if (result != 0) {
+      // Keep nothing half-made: the next attempt starts afresh.
+      freeRasterImage(reducedImage);
+      reducedImage = nullptr;
+      return;
+    }
+  }
+  displayed = reducedImage;
+  const Size size = windowSizeFor(reducedImage->header.biWidth, reducedImage->height);
+  const Point origin = reducedOrigin(point, port_->windowRect(), port_->workArea(), size);
+  port_->removeRegion(false);
+  port_->placeOnTop(origin, size);
+  port_->repaintNow();
+  isReduced = 1;
+  hasRegion = 0;
+}
+
+void ImageWindow::placeReplaced(Point drop) {
+  displayed = fullImage;
+  if (!displayed) {
+    isReduced = 0;
+    port_->repaintNow();
+    return;
+  }
+  const Size size = windowSizeFor(fullImage->header.biWidth, fullImage->height);
+  port_->moveWindow(replacedOrigin(drop, port_->windowRect(), port_->workArea(), size), size);
+  isReduced = 0;
+  port_->repaintNow();
+}
+
+void ImageWindow::clickAction(Point point, int modifiers) {
+  point = clampClick(point, port_->workArea());
+  if (isLogo) {
+    port_->showHelpDialog();
+    return;
+  }
+  if (loadFailed) return;
+  if (modifiers & kModifierShift) {
+    port_->sinkToBottom();
+  } else if (modifiers & kModifierControl) {
+    toggleTransparency();
+  } else if (isReduced) {
+    port_->removeRegion(false);
+    hasRegion = 0;
+    showFullSize(point);
+  } else if (activation != 3) {
+    // Activation 3: the press only brought a covered window to the front.
+    showReduced(point);
+  }
+}
+
+void ImageWindow::toggleTransparency() {
+  if (hasRegion) {
+    port_->removeRegion(true);
+    hasRegion = 0;
+    return;
+  }
+  WRegion shape;
+  shape.makeMask(displayed);
+  shape.buildTreeRegion();
+  if (shape.region) {
+    port_->applyRegion(shape);
+    hasRegion = 1;
+  } else if (shape.mask) {
+    shape.paintContours();
+    port_->paintNow(shape.mask);
+  }
+}

@@ -1,0 +1,86 @@
+// ImageWindow: the record behind one image window and what it does with its
+// picture: load (with the logo and error fall-backs), the full-size, reduced
+// and replaced placements, the click and the transparency toggle.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "image/raster_image.h"
+#include "window/geometry.h"
+#include "window/window_port.h"
+
+class AppPort;
+class ViewerApp;
+
+// The bytes of a built-in GIF, where the window system's resources keep them.
+struct ResourceBytes {
+  const uint8_t* data;
+  size_t size;
+};
+
+// The two built-in pictures every image window falls back on.
+struct BuiltInImages {
+  ResourceBytes logoGif;
+  ResourceBytes errorGif;
+};
+
+// Key flags of a mouse message that a click looks at.
+constexpr int kModifierShift = 4;    // MK_SHIFT
+constexpr int kModifierControl = 8;  // MK_CONTROL
+
+class ImageWindow {
+ public:
+  explicit ImageWindow(const BuiltInImages& builtIns);
+  // Releases both images; the window itself is destroyed by its owner first.
+  ~ImageWindow();
+  ImageWindow(const ImageWindow&) = delete;
+  ImageWindow& operator=(const ImageWindow&) = delete;
+
+  // Creates the window, loads path (empty: the logo) and shows it with the
+  // window system's show command.  False, with nothing loaded, when the window
+  // could not be created (the window system has told the user why).
+  bool create(AppPort& windowSystem, const char* path, int showCommand);
+
+  // Replaces the picture by the file at path (empty: the logo; unreadable: the
+  // error image) and places the window; (x, y) is the drop point, or negative at creation.
+  void loadImage(const char* path, Point point);
+  // The full-size picture with `point` kept over its place; negative centres.
+  void showFullSize(Point point);
+  // The reduced copy at the application's factor, `point` kept; x < 0 keeps the centre.
+  void showReduced(Point point);
+  // The new picture anchored at the old window's corner nearest the drop point.
+  void placeReplaced(Point drop);
+  // A left click at the screen point with the mouse message's key flags.
+  void clickAction(Point point, int modifiers);
+  // Removes the window's shape, or cuts the window to the picture's outline, or
+  // shows the diagnostic outline picture when no shape can be made.
+  void toggleTransparency();
+
+  WindowPort& port() { return *port_; }
+
+  RasterImage* displayed = nullptr;     // fullImage or reducedImage
+  RasterImage* fullImage = nullptr;     // owned
+  RasterImage* reducedImage = nullptr;  // owned, made at reducedFactor
+  int32_t isReduced = 0;
+  int32_t reducedFactor = 8;
+  int32_t hasRegion = 0;
+  ViewerApp* app = nullptr;  // set once the window has joined the application
+  int32_t isLogo = 0;
+  int32_t loadFailed = 0;
+  int32_t dragging = 0;
+  int32_t activation = 0;
+  Point downPoint = {0, 0};
+  Point lastDragPoint = {0, 0};
+  std::string requestPath;
+
+ private:
+  void releaseImages();
+  // Shapes the window from a built-in picture, which always yields a region.
+  void shapeBuiltIn(bool outlineOnly);
+
+  std::unique_ptr<WindowPort> port_;
+  BuiltInImages builtIns_;
+};
