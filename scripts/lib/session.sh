@@ -29,6 +29,9 @@ session_boot_prefix() {
   mkdir -p "$WINEPREFIX"
   echo "session: booting the Wine prefix $WINEPREFIX (once)"
   wineboot -i >"$WINEPREFIX.boot.log" 2>&1 || { cat "$WINEPREFIX.boot.log" >&2; return 1; }
+  # Wine has no Courier New, the help dialog's font; Liberation Mono has its metrics.
+  wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Courier New' /t REG_SZ \
+    /d 'Liberation Mono' /f >>"$WINEPREFIX.boot.log" 2>&1
   # The registry reaches the disk only when the wineserver ends of its own accord.
   wineserver -w
   touch "$WINEPREFIX/.vemlo-booted"
