@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "image/checked_size.h"
+#include "shape/mask_words.h"
 
 namespace {
 
@@ -58,8 +60,6 @@ bool cornerPrecedes(const ContourPoint* a, const ContourPoint* b) {
   return compareCorners(a, b) < 0;
 }
 
-bool isVisited(uint8_t byte) { return (byte & kVisited) != 0; }
-
 EdgeTreeNode* newNode(ContourPoint* contour, uint8_t fill, EdgeTreeNode* parent) {
   auto* node = static_cast<EdgeTreeNode*>(std::calloc(1, sizeof(EdgeTreeNode)));
   if (!node) return nullptr;
@@ -69,31 +69,50 @@ EdgeTreeNode* newNode(ContourPoint* contour, uint8_t fill, EdgeTreeNode* parent)
   return node;
 }
 
+// Sets the visited bit on pixels from to end − 1 of row, a word at a time.
+void markVisited(uint8_t* row, int32_t from, int32_t end) {
+  int32_t x = from;
+  for (; x + kWordBytes <= end; x += kWordBytes) storeWord(row + x, loadWord(row + x) | kVisited * kEveryByte);
+  for (; x < end; ++x) row[x] = static_cast<uint8_t>(row[x] | kVisited);
+}
+
+// The first pixel from from to end − 1 of row whose byte is wanted, or end.
+int32_t findWanted(const uint8_t* row, int32_t from, int32_t end, uint8_t wanted) {
+  if (from >= end) return end;
+  const void* found = std::memchr(row + from, wanted, static_cast<size_t>(end - from));
+  return found ? static_cast<int32_t>(static_cast<const uint8_t*>(found) - row) : end;
+}
+
 // Visits pixels a to b − 1 of row y; each unvisited pixel of the wanted value
 // starts a child.  Pixels outside the mask (possible only after a parity fault)
 // are left alone.  Returns the first non-zero child result.
+// A byte equal to wanted (0 or 1) is one not yet visited, so the pixels that
+// start children are found with memchr; the ones in between are only marked.
 int32_t scanSpan(RasterImage* mask, EdgeTreeNode* node, EdgeTreeNode** lastChild, int32_t y,
                  int32_t a, int32_t b, uint8_t wanted) {
-  const int32_t width = mask->header.biWidth;
   if (y >= mask->height) return kTreeBuilt;
   uint8_t* row = mask->rows[y];
-  for (int32_t i = a; i < b && i < width; ++i) {
-    if (isVisited(row[i])) continue;
-    if (row[i] == wanted) {
-      // Out of memory for the outline or the node: the pixel is passed over.
-      ContourPoint* outline = traceContour(mask, i, y, wanted);
-      EdgeTreeNode* child = outline ? newNode(outline, wanted, node) : nullptr;
-      if (!child) {
-        pn_freeList(outline);
-      } else {
-        if (*lastChild)
-          (*lastChild)->nextSibling = child;
-        else
-          node->firstChild = child;
-        *lastChild = child;
-        const int32_t result = buildChildEdgeTree(mask, child);
-        if (result != kTreeBuilt) return result;
-      }
+  const int32_t width = mask->header.biWidth;
+  const int32_t end = std::min(b, width);
+  // Each round marks at least the start pixel, so at most end − a rounds.
+  for (int32_t i = a; i < end; ++i) {
+    const int32_t start = findWanted(row, i, end, wanted);
+    markVisited(row, i, start);
+    if (start == end) break;
+    i = start;
+    // Out of memory for the outline or the node: the pixel is passed over.
+    ContourPoint* outline = traceContour(mask, i, y, wanted);
+    EdgeTreeNode* child = outline ? newNode(outline, wanted, node) : nullptr;
+    if (!child) {
+      pn_freeList(outline);
+    } else {
+      if (*lastChild)
+        (*lastChild)->nextSibling = child;
+      else
+        node->firstChild = child;
+      *lastChild = child;
+      const int32_t result = buildChildEdgeTree(mask, child);
+      if (result != kTreeBuilt) return result;
     }
     row[i] = static_cast<uint8_t>(row[i] | kVisited);
   }

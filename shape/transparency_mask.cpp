@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "shape/mask_words.h"
 #include "shape/shape_message.h"
 #include "shape/wregion.h"
 
@@ -35,50 +36,131 @@ void fillColourTable(RasterImage* mask) {
   }
 }
 
-void classifyIndexed(const RasterImage* image, RasterImage* mask, int32_t width) {
+// Row y of the mask from an 8-bit picture: palette indices against the key's.
+void classifyIndexedRow(const RasterImage* image, RasterImage* mask, int32_t y) {
+  const int32_t width = mask->header.biWidth;
   const uint8_t key = image->rows[0][0];
-  for (int32_t y = 0; y < mask->height; ++y)
-    for (int32_t x = 0; x < width; ++x) mask->rows[y][x] = image->rows[y][x] == key ? 0 : 1;
+  const uint8_t* source = image->rows[y];
+  uint8_t* out = mask->rows[y];
+  int32_t x = 0;
+  for (; x + kWordBytes <= width; x += kWordBytes)
+    storeWord(out + x, nonZeroBytes(loadWord(source + x) ^ (key * kEveryByte)));
+  for (; x < width; ++x) out[x] = source[x] == key ? 0 : 1;
 }
 
-void classifyColour(const RasterImage* image, RasterImage* mask, int32_t width) {
+// Row y of the mask from a 24-bit picture: colours against the key's, with tolerance.
+void classifyColourRow(const RasterImage* image, RasterImage* mask, int32_t y) {
   const uint8_t* key = image->rows[0];
-  for (int32_t y = 0; y < mask->height; ++y) {
-    const uint8_t* pixel = image->rows[y];
-    for (int32_t x = 0; x < width; ++x, pixel += 3) {
-      bool differs = false;
-      for (int b = 0; b < 3; ++b) differs = differs || std::abs(pixel[b] - key[b]) >= kColourTolerance;
-      mask->rows[y][x] = differs ? 1 : 0;
+  const uint8_t* pixel = image->rows[y];
+  uint8_t* out = mask->rows[y];
+  for (int32_t x = 0; x < mask->header.biWidth; ++x, pixel += 3) {
+    const bool differs = std::abs(pixel[0] - key[0]) >= kColourTolerance ||
+                         std::abs(pixel[1] - key[1]) >= kColourTolerance ||
+                         std::abs(pixel[2] - key[2]) >= kColourTolerance;
+    out[x] = differs ? 1 : 0;
+  }
+}
+
+// Sets pixels 1 to width − 2 of out to rule (pixel, above, below, left, right)
+// over those pixels of row, eight at a time while a whole word fits.  The rule
+// must work byte by byte (no carries across bytes), so that one rule serves
+// words and the single bytes at the end.  out may be row itself, for passes
+// whose outcome does not depend on the order of the pixels: the words are then
+// done in two sweeps, every other word each, because loading a left neighbour
+// that the word just stored also holds would stall the processor every time.
+template <typename Rule>
+void crossRow(uint8_t* out, const uint8_t* above, const uint8_t* row, const uint8_t* below, int32_t width,
+              Rule rule) {
+  const int32_t words = width > 2 ? (width - 2) / kWordBytes : 0;
+  for (int32_t sweep = 0; sweep < 2; ++sweep) {
+    for (int32_t word = sweep; word < words; word += 2) {
+      const int32_t x = 1 + word * kWordBytes;
+      storeWord(out + x, rule(loadWord(row + x), loadWord(above + x), loadWord(below + x), loadWord(row + x - 1),
+                              loadWord(row + x + 1)));
     }
   }
+  for (int32_t x = 1 + words * kWordBytes; x < width - 1; ++x)
+    out[x] = static_cast<uint8_t>(rule(row[x], above[x], below[x], row[x - 1], row[x + 1]));
+}
+
+// Sets pixels 0 to width − 2 of row to rule (topLeft, topRight, bottomLeft,
+// bottomRight) over the 2 × 2 blocks with row below, eight at a time while a
+// whole word fits; the rule must work byte by byte, as for crossRow.
+template <typename Rule>
+void blockRow(uint8_t* row, const uint8_t* below, int32_t width, Rule rule) {
+  int32_t x = 0;
+  for (; x + kWordBytes + 1 <= width; x += kWordBytes)
+    storeWord(row + x, rule(loadWord(row + x), loadWord(row + x + 1), loadWord(below + x), loadWord(below + x + 1)));
+  for (; x < width - 1; ++x) row[x] = static_cast<uint8_t>(rule(row[x], row[x + 1], below[x], below[x + 1]));
 }
 
 // The four clean-up passes, each in place, top to bottom and left to right,
 // so a changed pixel is seen with its new value by later tests of the pass.
-void removeSpecks(RasterImage* mask, int32_t width, uint8_t around) {
-  uint8_t** r = mask->rows;
-  for (int32_t y = 1; y < mask->height - 1; ++y)
-    for (int32_t x = 1; x < width - 1; ++x)
-      if (r[y - 1][x] == around && r[y][x - 1] == around && r[y][x + 1] == around && r[y + 1][x] == around)
-        r[y][x] = around;
+// The mask holds only 0 and 1 here, so the tests are bitwise operations.
+//
+// A speck or pinhole pass changes only pixels whose four neighbours all hold
+// the surrounding value, and never changes such a neighbour; so no change can
+// influence another test, and the pass may work on whole words in place.
+// A diagonal pass reads only pixels it has not reached yet, likewise.
+void removeSpecksRow(uint8_t* const* r, int32_t y, int32_t width) {
+  crossRow(r[y], r[y - 1], r[y], r[y + 1], width,
+           [](uint64_t pixel, uint64_t above, uint64_t below, uint64_t left, uint64_t right) {
+             return pixel & (above | below | left | right);
+           });
 }
 
-// A 2 × 2 block whose diagonals disagree: the top-left pixel takes the value
-// of its two edge neighbours in the block.
-void breakDiagonals(RasterImage* mask, int32_t width, uint8_t topLeft) {
-  const uint8_t other = topLeft == 0 ? 1 : 0;
-  uint8_t** r = mask->rows;
-  for (int32_t y = 0; y < mask->height - 1; ++y)
-    for (int32_t x = 0; x < width - 1; ++x)
-      if (r[y][x] == topLeft && r[y][x + 1] == other && r[y + 1][x] == other && r[y + 1][x + 1] == topLeft)
-        r[y][x] = other;
+void fillPinholesRow(uint8_t* const* r, int32_t y, int32_t width) {
+  crossRow(r[y], r[y - 1], r[y], r[y + 1], width,
+           [](uint64_t pixel, uint64_t above, uint64_t below, uint64_t left, uint64_t right) {
+             return pixel | (above & below & left & right);
+           });
 }
 
-void cleanMask(RasterImage* mask, int32_t width) {
-  removeSpecks(mask, width, 0);   // lone specks
-  removeSpecks(mask, width, 1);   // pinholes
-  breakDiagonals(mask, width, 0); // rising diagonals
-  breakDiagonals(mask, width, 1); // falling diagonals
+// Rising diagonals: 0 1 over 1 0 fills the top-left pixel.
+void breakRisingRow(uint8_t* const* r, int32_t y, int32_t width) {
+  blockRow(r[y], r[y + 1], width, [](uint64_t topLeft, uint64_t topRight, uint64_t bottomLeft, uint64_t bottomRight) {
+    return topLeft | (topRight & bottomLeft & ~bottomRight);
+  });
+}
+
+// Falling diagonals: 1 0 over 0 1 clears it.
+void breakFallingRow(uint8_t* const* r, int32_t y, int32_t width) {
+  blockRow(r[y], r[y + 1], width, [](uint64_t topLeft, uint64_t topRight, uint64_t bottomLeft, uint64_t bottomRight) {
+    return topLeft & (topRight | bottomLeft | ~bottomRight);
+  });
+}
+
+// Every pass reads the row below, so each ends at row h − 2.
+struct CleanPass {
+  int32_t firstRow;
+  void (*cleanRow)(uint8_t* const* rows, int32_t y, int32_t width);
+};
+// In the order they run.
+constexpr CleanPass kCleanPasses[] = {
+    {1, removeSpecksRow},  // lone specks
+    {1, fillPinholesRow},  // pinholes
+    {0, breakRisingRow},
+    {0, breakFallingRow},
+};
+constexpr int32_t kCleanPassCount = sizeof kCleanPasses / sizeof kCleanPasses[0];
+
+// Makes each row with prepareRow (y), then runs clean-up pass k on the row
+// k + 1 above the newest one.  A pass over row y reads at most rows
+// y − 1 to y + 1, which by then have been through every earlier pass and,
+// but for row y − 1, not through this one: the same as whole passes one after
+// another, but on the few rows in the cache.
+template <typename PrepareRow>
+void makeCleanRows(RasterImage* mask, PrepareRow prepareRow) {
+  const int32_t width = mask->header.biWidth;
+  const int32_t height = mask->height;
+  for (int32_t newest = 0; newest < height + kCleanPassCount; ++newest) {
+    if (newest < height) prepareRow(newest);
+    for (int32_t k = 0; k < kCleanPassCount; ++k) {
+      const CleanPass& pass = kCleanPasses[k];
+      const int32_t y = newest - 1 - k;
+      if (y >= pass.firstRow && y <= height - 2) pass.cleanRow(mask->rows, y, width);
+    }
+  }
 }
 
 }  // namespace
@@ -108,13 +190,14 @@ void WRegion::makeMask(const RasterImage* image) {
   // An empty picture has no top-left pixel to key on and nothing to classify.
   if (width > 0 && made->height > 0) {
     if (bitCount == 8) {
-      classifyIndexed(image, made, width);
+      makeCleanRows(made, [image, made](int32_t y) { classifyIndexedRow(image, made, y); });
     } else {
-      classifyColour(image, made, width);
+      // The erosion passes keep their own row order; the clean-up runs after them.
+      for (int32_t y = 0; y < made->height; ++y) classifyColourRow(image, made, y);
       erodeMask(made, 0);
       erodeMask(made, 0);
+      makeCleanRows(made, [](int32_t) {});
     }
-    cleanMask(made, width);
   }
   mask = made;
 }
@@ -131,14 +214,18 @@ void erodeMask(RasterImage* mask, uint8_t value) {
   uint8_t* pending = buffers.get();          // output for row i − 1 (row 0: cleared)
   uint8_t* current = buffers.get() + width;  // output for row i
   uint8_t** r = mask->rows;
+  const uint64_t spread = value * kEveryByte;
   for (int32_t i = 1; i <= height - 3; ++i) {
     current[0] = 0;
     current[width - 1] = 0;
-    for (int32_t j = 1; j < width - 1; ++j) {
-      const bool spreads = r[i][j] == value || r[i - 1][j] == value || r[i + 1][j] == value ||
-                           r[i][j - 1] == value || r[i][j + 1] == value;
-      current[j] = spreads ? value : r[i][j];
-    }
+    crossRow(current, r[i - 1], r[i], r[i + 1], width,
+             [spread, value](uint64_t pixel, uint64_t above, uint64_t below, uint64_t left, uint64_t right) {
+               // 0xFF in every byte where the pixel or a neighbour holds value.
+               const uint64_t hit = (bytesEqualTo(pixel, value) | bytesEqualTo(above, value) |
+                                     bytesEqualTo(below, value) | bytesEqualTo(left, value) |
+                                     bytesEqualTo(right, value)) * 0xFF;
+               return (spread & hit) | (pixel & ~hit);
+             });
     std::memcpy(r[i - 1], pending, static_cast<size_t>(width));
     std::swap(pending, current);
   }

@@ -22,7 +22,11 @@ std::vector<uint8_t> boxesGif(int width, int height, const std::vector<Rect>& bo
 
 std::string writeBoxGif(const std::string& name, int width, int height, Rect box) {
   const std::vector<uint8_t> bytes = boxesGif(width, height, {box});
-  const std::string path = testing::TempDir() + name;
+  // Named after the running test too: ctest runs tests in parallel processes,
+  // and two of them must never share a file.
+  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+  const std::string path = testing::TempDir() + (test ? std::string(test->test_suite_name()) + "." +
+                                                          test->name() + "-" : "") + name;
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   return path;

@@ -1,0 +1,31 @@
+// Eight mask bytes at a time: the mask passes treat a row as 64-bit words and
+// work on all eight pixels of a word with plain bitwise operations.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+// The byte 0x01 in every byte of a word; times b, b in every byte.
+constexpr uint64_t kEveryByte = 0x0101010101010101u;
+constexpr int32_t kWordBytes = 8;
+
+// Unaligned access to eight bytes of a row.
+inline uint64_t loadWord(const uint8_t* bytes) {
+  uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+inline void storeWord(uint8_t* bytes, uint64_t word) { std::memcpy(bytes, &word, sizeof word); }
+
+// 0x01 in every byte of word that is not 0, 0x00 elsewhere.  Adding 0x7F to
+// the low seven bits sets a byte's top bit without carrying into the next byte.
+inline uint64_t nonZeroBytes(uint64_t word) {
+  constexpr uint64_t kLowSeven = 0x7F * kEveryByte;
+  return ((((word & kLowSeven) + kLowSeven) | word) >> 7) & kEveryByte;
+}
+
+// 0x01 in every byte of word that equals value, 0x00 elsewhere.
+inline uint64_t bytesEqualTo(uint64_t word, uint8_t value) {
+  return nonZeroBytes(word ^ (value * kEveryByte)) ^ kEveryByte;
+}
