@@ -1,6 +1,7 @@
 #include "iconbar/icon_bar_win32.h"
 
 #include "app/program_resources_win32.h"
+#include "app/window_class_win32.h"
 #include "iconbar/icon_bar.h"
 #include "image/gif_decoder.h"
 #include "image/image_view_win32.h"
@@ -51,17 +52,8 @@ void paintBar(HWND hwnd, IconBar& bar) {
 }  // namespace
 
 void IconBar::create(HINSTANCE instance) {
-  WNDCLASSEXA windowClass = {};
-  windowClass.cbSize = sizeof windowClass;
-  windowClass.style = CS_DBLCLKS;
-  windowClass.lpfnWndProc = iconBarProc;
-  windowClass.hInstance = instance;
-  windowClass.hIcon = LoadIconA(nullptr, MAKEINTRESOURCEA(32512));  // IDI_APPLICATION
-  windowClass.hIconSm = windowClass.hIcon;
-  windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
-  windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
-  windowClass.lpszClassName = "iconbar";
-  RegisterClassExA(&windowClass);  // a repeated registration fails harmlessly
+  registerPopupClass(instance, "iconbar", iconBarProc,
+                     LoadCursorA(nullptr, MAKEINTRESOURCEA(32512)));  // IDC_ARROW
 
   // Unowned and not a tool window: the task bar lists it, for restoring it.
   hwnd = CreateWindowExA(WS_EX_TOPMOST, "iconbar", "vemlo icon bar", WS_POPUP, 100, 100, 200, 200,

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "app/program_resources_win32.h"
+#include "app/window_class_win32.h"
 #include "image/image_view_win32.h"
 #include "window/image_window_input_win32.h"
 
@@ -66,17 +67,7 @@ void Win32WindowPort::setCursor(Cursor cursor) {
 }
 
 std::unique_ptr<WindowPort> Win32AppPort::createWindowPort(ImageWindow& record) {
-  WNDCLASSEXA windowClass = {};
-  windowClass.cbSize = sizeof windowClass;
-  windowClass.style = CS_DBLCLKS;
-  windowClass.lpfnWndProc = windowProc;
-  windowClass.hInstance = instance_;
-  windowClass.hIcon = LoadIconA(nullptr, MAKEINTRESOURCEA(32512));  // IDI_APPLICATION
-  windowClass.hIconSm = windowClass.hIcon;
-  windowClass.hCursor = programResources.openHandCursor;
-  windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
-  windowClass.lpszClassName = "vemlo";
-  RegisterClassExA(&windowClass);  // every creation registers; repeats fail harmlessly
+  registerPopupClass(instance_, "vemlo", windowProc, programResources.openHandCursor);
 
   HWND window = CreateWindowExA(WS_EX_TOOLWINDOW, "vemlo", "vemlo", WS_POPUP, 100, 100, 200, 200,
                                 nullptr, nullptr, instance_, nullptr);

@@ -1,11 +1,8 @@
 // The arrangements and the force layout moving real windows.
 #include <gtest/gtest.h>
 
-#include "app/program_resources_win32.h"
-#include "app/viewer_app.h"
 #include "layout/arrangement_positions.h"
-#include "support/test_window.h"
-#include "window/image_window_win32.h"
+#include "support/app_fixture.h"
 
 namespace {
 
@@ -27,14 +24,8 @@ std::vector<HWND> zOrder(const std::vector<ImageWindow*>& windows) {
   return order;
 }
 
-class ArrangementsWin32 : public testing::Test {
+class ArrangementsWin32 : public AppFixture<FixedClockPort> {
  protected:
-  static void SetUpTestSuite() { loadProgramResources(GetModuleHandleA(nullptr)); }
-  // The records go with the application; their windows must not outlive them in use.
-  void TearDown() override {
-    for (ImageWindow* window : app.windows) retireWindow(windowHandle(*window));
-  }
-
   void openLogos(int count) {
     for (int i = 0; i < count; ++i) app.openWindow("", SW_SHOW);
     pumpMessages();
@@ -44,10 +35,6 @@ class ArrangementsWin32 : public testing::Test {
     RandomGenerator random;
     return randomOrderAt(app.windows.size(), 1700000000, 321, random);
   }
-
-  FixedClockPort windowSystem{GetModuleHandleA(nullptr)};
-  ViewerApp app{windowSystem, programResources.builtIns, GetCurrentProcessId()};
-  Rect workArea = readWorkArea();
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "app/viewer_app.h"
 #include "iconbar/icon_bar.h"
 #include "support/box_gif.h"
+#include "support/app_fixture.h"
 #include "support/test_window.h"
 #include "window/image_window_win32.h"
 
@@ -51,10 +52,8 @@ void countCommand(void* context, int32_t kind, uint32_t, uint32_t, uint32_t) {
   if (kind == kBarButton) ++*static_cast<int*>(context);
 }
 
-class IconBarWin32 : public testing::Test {
+class IconBarWin32 : public AppFixture<> {
  protected:
-  static void SetUpTestSuite() { loadProgramResources(GetModuleHandleA(nullptr)); }
-
   IconBarWin32() {
     retireStrayImageWindows();
     app.setupIconBar(GetModuleHandleA(nullptr));
@@ -62,12 +61,9 @@ class IconBarWin32 : public testing::Test {
     pumpMessages();
   }
 
-  // The records go with the app; their windows must no longer reach them.
   ~IconBarWin32() override {
     KillTimer(bar, 1);
     retireWindow(bar);
-    for (ImageWindow* window : app.windows) retireWindow(windowHandle(*window));
-    pumpMessages();
   }
 
   ImageWindow* open(const char* name) {
@@ -113,14 +109,7 @@ class IconBarWin32 : public testing::Test {
     }
   }
 
-  Win32AppPort windowSystem{GetModuleHandleA(nullptr)};
-  ViewerApp app{windowSystem, programResources.builtIns, GetCurrentProcessId()};
   HWND bar = nullptr;
-  RECT workArea = [] {
-    RECT rect;
-    SystemParametersInfoA(SPI_GETWORKAREA, 0, &rect, 0);
-    return rect;
-  }();
 };
 
 }  // namespace

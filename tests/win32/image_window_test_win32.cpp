@@ -4,11 +4,8 @@
 
 #include <string>
 
-#include "app/program_resources_win32.h"
-#include "app/viewer_app.h"
+#include "support/app_fixture.h"
 #include "support/box_gif.h"
-#include "support/test_window.h"
-#include "window/image_window_win32.h"
 
 namespace {
 
@@ -42,27 +39,13 @@ COLORREF windowPixel(HWND window, int x, int y) {
   return colour;
 }
 
-class ImageWindowWin32 : public testing::Test {
+class ImageWindowWin32 : public AppFixture<> {
  protected:
-  static void SetUpTestSuite() { loadProgramResources(GetModuleHandleA(nullptr)); }
-  // The records go with the application; their windows must not outlive them in use.
-  void TearDown() override {
-    for (ImageWindow* window : app.windows) retireWindow(windowHandle(*window));
-  }
-
   ImageWindow* open(const std::string& path) {
     ImageWindow* window = app.openWindow(path.c_str(), SW_SHOW);
     pumpMessages();
     return window;
   }
-
-  Win32AppPort windowSystem{GetModuleHandleA(nullptr)};
-  ViewerApp app{windowSystem, programResources.builtIns, GetCurrentProcessId()};
-  RECT workArea = [] {
-    RECT rect;
-    SystemParametersInfoA(SPI_GETWORKAREA, 0, &rect, 0);
-    return rect;
-  }();
 };
 
 }  // namespace
@@ -71,7 +54,7 @@ TEST_F(ImageWindowWin32, HelpDialogIsCentredAndHiddenUntilTheLogoIsClicked) {
   const RECT dialog = rectOf(programResources.helpDialog);
   const int width = dialog.right - dialog.left, height = dialog.bottom - dialog.top;
   EXPECT_EQ(dialog.left, (workArea.right - width) / 2);
-  EXPECT_EQ(dialog.top, std::max(0L, (workArea.bottom - height) / 2));
+  EXPECT_EQ(dialog.top, std::max(0, (workArea.bottom - height) / 2));
   EXPECT_FALSE(IsWindowVisible(programResources.helpDialog));
 
   ImageWindow* logo = open("");

@@ -2,28 +2,17 @@
 // close command and the open request of a second start.
 #include <gtest/gtest.h>
 
-#include "app/program_resources_win32.h"
-#include "app/viewer_app.h"
-#include "support/test_window.h"
+#include "support/app_fixture.h"
 #include "window/image_window_input_win32.h"
-#include "window/image_window_win32.h"
 
 namespace {
 
-class WindowMessagesWin32 : public testing::Test {
+class WindowMessagesWin32 : public AppFixture<> {
  protected:
-  static void SetUpTestSuite() { loadProgramResources(GetModuleHandleA(nullptr)); }
-  void TearDown() override {
-    for (ImageWindow* window : app.windows) retireWindow(windowHandle(*window));
-  }
-
   LRESULT sendOpenRequest(HWND window, const char* text, DWORD size) {
     COPYDATASTRUCT request = {0, size, const_cast<char*>(text)};
     return SendMessageA(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&request));
   }
-
-  Win32AppPort windowSystem{GetModuleHandleA(nullptr)};
-  ViewerApp app{windowSystem, programResources.builtIns, GetCurrentProcessId()};
 };
 
 }  // namespace
