@@ -15,7 +15,7 @@ struct ImgdumpCommand {
 // imgdump decode IN OUT.bmp: loads IN as the image window does, writes it as a BMP.
 int runDecodeCommand(int argumentCount, char** arguments);
 
-// imgdump reduce N IN OUT.bmp: loads IN as decode does, reduces it by N as a reduced
+// imgdump reduce IN N OUT.bmp: loads IN as decode does, reduces it by N as a reduced
 // window shows it, writes it as a BMP.
 int runReduceCommand(int argumentCount, char** arguments);
 

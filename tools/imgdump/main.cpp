@@ -8,7 +8,7 @@ namespace {
 
 const ImgdumpCommand kCommands[] = {
     {"decode", "IN OUT.bmp", runDecodeCommand},
-    {"reduce", "N IN OUT.bmp", runReduceCommand},
+    {"reduce", "IN N OUT.bmp", runReduceCommand},
     {"mask", "IN OUT.bmp [--reduce N]", runMaskCommand},
     {"region", "IN OUT.txt [--reduce N] [--outline]", runRegionCommand},
     {"contours", "IN OUT.bmp [--reduce N]", runContoursCommand},

@@ -1,11 +1,10 @@
 // imgdump mask|region|contours: the shaping of a picture, as a window would
 // shape it at full size or reduced at --reduce N.
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
-#include "bmp_writer.h"
+#include "command_support.h"
 #include "commands.h"
 #include "load_picture.h"
 #include "shape/pixel_region.h"
@@ -27,7 +26,7 @@ bool parseArguments(int argumentCount, char** arguments, bool outlineAllowed, Sh
   parsed.output = arguments[1];
   for (int i = 2; i < argumentCount; ++i) {
     if (std::strcmp(arguments[i], "--reduce") == 0 && i + 1 < argumentCount) {
-      parsed.reduceFactor = std::atoi(arguments[++i]);
+      if (!parseFactor(arguments[++i], parsed.reduceFactor)) return false;
       if (parsed.reduceFactor < 1 || parsed.reduceFactor > 64) return false;
     } else if (outlineAllowed && std::strcmp(arguments[i], "--outline") == 0) {
       parsed.outline = true;
@@ -40,12 +39,12 @@ bool parseArguments(int argumentCount, char** arguments, bool outlineAllowed, Sh
 
 // Loads the picture (reduced when asked) and makes its mask in shape.
 int makeMaskFor(const ShapeArguments& arguments, WRegion& shape) {
-  RasterImage* picture = loadPicture(arguments.input);
-  if (picture && arguments.reduceFactor) picture = reducePicture(picture, arguments.reduceFactor);
-  if (!picture) {
-    std::fprintf(stderr, "imgdump: cannot load %s\n", arguments.input);
-    return kExitFailure;
+  RasterImage* picture = loadPictureOrSay(arguments.input);
+  if (picture && arguments.reduceFactor) {
+    picture = reducePicture(picture, arguments.reduceFactor);
+    if (!picture) std::fprintf(stderr, "imgdump: cannot reduce %s\n", arguments.input);
   }
+  if (!picture) return kExitFailure;
   shape.makeMask(picture);
   freeRasterImage(picture);
   if (!shape.mask) {
@@ -53,12 +52,6 @@ int makeMaskFor(const ShapeArguments& arguments, WRegion& shape) {
     return kExitFailure;
   }
   return kExitSuccess;
-}
-
-int writeMaskBmp(const RasterImage& mask, const char* path) {
-  if (writeBmp(mask, path)) return kExitSuccess;
-  std::fprintf(stderr, "imgdump: cannot write %s\n", path);
-  return kExitFailure;
 }
 
 // "none", or "region W H" and one line per row with pixels: "y: x0-x1 …".
@@ -86,7 +79,7 @@ int runMaskCommand(int argumentCount, char** arguments) {
   if (!parseArguments(argumentCount, arguments, false, parsed)) return kExitUsage;
   WRegion shape;
   const int status = makeMaskFor(parsed, shape);
-  return status != kExitSuccess ? status : writeMaskBmp(*shape.mask, parsed.output);
+  return status != kExitSuccess ? status : writeBmpOrSay(*shape.mask, parsed.output);
 }
 
 int runRegionCommand(int argumentCount, char** arguments) {
@@ -110,5 +103,5 @@ int runContoursCommand(int argumentCount, char** arguments) {
   if (status != kExitSuccess) return status;
   shape.buildTreeRegion();
   shape.paintContours();
-  return writeMaskBmp(*shape.mask, parsed.output);
+  return writeBmpOrSay(*shape.mask, parsed.output);
 }
