@@ -81,62 +81,54 @@ class InputHandler {
     else PostQuitMessage(0);
   }
 
-  // The commands that act on all windows; false for the others.
-  bool arrange(InputCommand command, uint32_t key) {
-    ViewerApp* app = window_.app;
-    switch (command) {
-      case InputCommand::Attract: if (app) app->forceLayout(key, LayoutMode::Attract); return true;
-      case InputCommand::Repel: if (app) app->forceLayout(key, LayoutMode::Repel); return true;
-      case InputCommand::SpreadTopRight: if (app) app->spreadTopRight(); return true;
-      case InputCommand::SpreadAcross: if (app) app->spreadAcross(); return true;
-      case InputCommand::ShrinkStackTopRight: if (app) app->shrinkStackTopRight(); return true;
-      case InputCommand::StackCentre: if (app) app->stackCentre(); return true;
-      default: return false;
-    }
-  }
-
-  bool onKey(WPARAM key) {
-    const InputCommand command = commandForKey(uint32_t(key));
-    if (arrange(command, uint32_t(key))) return true;
-    const Rect rect = readWindowRect(hwnd_);
-    std::optional<Point> to;
-    switch (command) {
-      case InputCommand::MoveLeft: to = arrowMove(Arrow::Left, rect, readWorkArea()); break;
-      case InputCommand::MoveUp: to = arrowMove(Arrow::Up, rect, readWorkArea()); break;
-      case InputCommand::MoveRight: to = arrowMove(Arrow::Right, rect, readWorkArea()); break;
-      case InputCommand::MoveDown: to = arrowMove(Arrow::Down, rect, readWorkArea()); break;
-      case InputCommand::Sink: window_.port().sinkToBottom(); return true;
-      case InputCommand::ShowHelp: window_.port().showHelpDialog(); return true;
-      default: return false;
-    }
-    if (to) MoveWindow(hwnd_, to->x, to->y, rect.width(), rect.height(), TRUE);
-    return true;
-  }
-
+  bool onKey(WPARAM key) { return perform(commandForKey(uint32_t(key)), uint32_t(key)); }
   bool onCharacter(WPARAM character) {
+    return perform(commandForCharacter(uint32_t(character)), uint32_t(character));
+  }
+
+  // Carries out a key's or a character's command; code is the key held for the
+  // force layout, or the digit of a reduction.  False for no command.  The
+  // commands on all windows wait for the window to have joined the application.
+  bool perform(InputCommand command, uint32_t code) {
     ViewerApp* app = window_.app;
-    const InputCommand command = commandForCharacter(uint32_t(character));
-    if (arrange(command, 0)) return true;
     switch (command) {
-      case InputCommand::CycleFocus: if (app) app->cycleFocus(&window_); return true;
-      case InputCommand::Close: close(); return true;
-      case InputCommand::ToggleTransparency: window_.toggleTransparency(); return true;
-      case InputCommand::FullSizeAll: if (app) app->fullSizeAll(); return true;
+      case InputCommand::None: return false;
+      case InputCommand::Attract: if (app) app->forceLayout(code, LayoutMode::Attract); break;
+      case InputCommand::Repel: if (app) app->forceLayout(code, LayoutMode::Repel); break;
+      case InputCommand::SpreadTopRight: if (app) app->spreadTopRight(); break;
+      case InputCommand::SpreadAcross: if (app) app->spreadAcross(); break;
+      case InputCommand::ShrinkStackTopRight: if (app) app->shrinkStackTopRight(); break;
+      case InputCommand::StackCentre: if (app) app->stackCentre(); break;
+      case InputCommand::MoveLeft: moveBy(Arrow::Left); break;
+      case InputCommand::MoveUp: moveBy(Arrow::Up); break;
+      case InputCommand::MoveRight: moveBy(Arrow::Right); break;
+      case InputCommand::MoveDown: moveBy(Arrow::Down); break;
+      case InputCommand::Sink: window_.port().sinkToBottom(); break;
+      case InputCommand::ShowHelp: window_.port().showHelpDialog(); break;
+      case InputCommand::CycleFocus: if (app) app->cycleFocus(&window_); break;
+      case InputCommand::Close: close(); break;
+      case InputCommand::ToggleTransparency: window_.toggleTransparency(); break;
+      case InputCommand::FullSizeAll: if (app) app->fullSizeAll(); break;
       case InputCommand::ReduceAllAtFactor:
         if (app) {
-          app->reductionFactor = int32_t(character - '0');
+          app->reductionFactor = int32_t(code - '0');
           app->reduceAll();
         }
-        return true;
-      case InputCommand::ShowHelp: window_.port().showHelpDialog(); return true;
-      case InputCommand::Sink: window_.port().sinkToBottom(); return true;
+        break;
       case InputCommand::Zoom: {
         const Rect rect = readWindowRect(hwnd_);
         window_.clickAction({(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}, 0);
-        return true;
+        break;
       }
-      default: return false;
     }
+    return true;
+  }
+
+  // One arrow step, with the rectangle and the work area read as the key arrives.
+  void moveBy(Arrow arrow) {
+    const Rect rect = readWindowRect(hwnd_);
+    if (const std::optional<Point> to = arrowMove(arrow, rect, readWorkArea()))
+      MoveWindow(hwnd_, to->x, to->y, rect.width(), rect.height(), TRUE);
   }
 
   void acceptDrop(HDROP drop) {
