@@ -256,3 +256,16 @@ int32_t reduce8(const RasterImage* source, int32_t n, RasterImage* destination) 
 int32_t reduce24(const RasterImage* source, int32_t n, RasterImage* destination) {
   return reduce(source, n, destination, 24, kSummers<DirectSummer<3>>, nullptr);
 }
+
+bool canReduce(const RasterImage* source) {
+  return source->header.biBitCount == 8 || source->header.biBitCount == 24;
+}
+
+RasterImage* reduceImage(const RasterImage* source, int32_t n) {
+  if (!canReduce(source)) return nullptr;
+  auto* reduced = static_cast<RasterImage*>(std::calloc(1, sizeof(RasterImage)));
+  if (!reduced) return nullptr;
+  if ((source->header.biBitCount == 8 ? reduce8 : reduce24)(source, n, reduced) == 0) return reduced;
+  freeRasterImage(reduced);
+  return nullptr;
+}

@@ -14,3 +14,12 @@ int32_t reduce8(const RasterImage* source, int32_t n, RasterImage* destination);
 
 // The same for a 24-bit source, whose bytes 0, 1, 2 are blue, green, red.
 int32_t reduce24(const RasterImage* source, int32_t n, RasterImage* destination);
+
+// True for the bit counts the reduction takes, 8 and 24.
+bool canReduce(const RasterImage* source);
+
+// The reduced copy a reduced window shows: a new record (zero-filled, so that
+// a failed reduction leaves one freeRasterImage accepts) filled by reduce8 or
+// reduce24 as the source's bit count asks.  Nothing for other bit counts or on
+// failure.  The caller owns the result.
+RasterImage* reduceImage(const RasterImage* source, int32_t n);

@@ -1,11 +1,9 @@
 #include "window/image_window.h"
 
-#include <cstdlib>
-
 #include "app/viewer_app.h"
 #include "image/gif_decoder.h"
 #include "image/image_reduction.h"
-#include "image/jpeg_loader.h"
+#include "image/picture_loader.h"
 #include "window/placement.h"
 
 ImageWindow::ImageWindow(const BuiltInImages& builtIns) : builtIns_(builtIns) {}
@@ -47,9 +45,7 @@ void ImageWindow::loadImage(const char* path, Point point) {
   } else {
     port_->removeRegion(false);
     hasRegion = 0;
-    // The two loaders alone decide the kind of file, JPEG first, whatever its name.
-    fullImage = loadJpeg(path);
-    if (!fullImage) fullImage = loadGif(path);
+    fullImage = loadPicture(path);
   }
   if (!fullImage) {
     loadFailed = 1;
@@ -80,22 +76,11 @@ void ImageWindow::showReduced(Point point) {
     reducedFactor = app->reductionFactor;
   }
   if (!reducedImage) {
-    const int32_t bitCount = fullImage->header.biBitCount;
-    if (bitCount != 8 && bitCount != 24) return;
+    if (!canReduce(fullImage)) return;
     port_->setCursor(WindowPort::Cursor::Wait);
-    // Zero-filled, so that a failed reduction leaves a record freeRasterImage accepts.
-    reducedImage = static_cast<RasterImage*>(std::calloc(1, sizeof(RasterImage)));
-    const int32_t result =
-        !reducedImage ? -1
-        : bitCount == 8 ? reduce8(fullImage, reducedFactor, reducedImage)
-                        : reduce24(fullImage, reducedFactor, reducedImage);
+    reducedImage = reduceImage(fullImage, reducedFactor);
     port_->setCursor(WindowPort::Cursor::OpenHand);
-    if (result != 0) {
-      // Keep nothing half-made: the next attempt starts afresh.
-      freeRasterImage(reducedImage);
-      reducedImage = nullptr;
-      return;
-    }
+    if (!reducedImage) return;  // the window stays as it is
   }
   displayed = reducedImage;
   const Size size = windowSizeFor(reducedImage->header.biWidth, reducedImage->height);
