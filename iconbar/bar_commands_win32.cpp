@@ -15,20 +15,22 @@ class Win32BarWindowActions : public BarWindowActions {
  public:
   explicit Win32BarWindowActions(ViewerApp& app) : app_(app) {}
 
-  // Raised first, then put at the bottom: neither moved nor sized.  Without
-  // SWP_NOACTIVATE the activation that SetWindowPos makes would put the window
-  // straight back on top, and the command would sink nothing.
-  void sinkTopImageWindow() override {
+  // The record of the top image window of this process, or nothing.
+  ImageWindow* topImageWindow() const {
     HWND top = app_.findTopImageWindow();
-    if (!top) return;
-    BringWindowToTop(top);
-    SetWindowPos(top, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    return top ? reinterpret_cast<ImageWindow*>(GetWindowLongPtrA(top, GWLP_USERDATA)) : nullptr;
+  }
+
+  // Raised first, then put at the bottom as the window itself sinks (S, Shift-click).
+  void sinkTopImageWindow() override {
+    if (ImageWindow* top = topImageWindow()) {
+      BringWindowToTop(windowHandle(*top));
+      top->port().sinkToBottom();
+    }
   }
 
   void toggleTopImageWindowTransparency() override {
-    HWND top = app_.findTopImageWindow();
-    auto* window = top ? reinterpret_cast<ImageWindow*>(GetWindowLongPtrA(top, GWLP_USERDATA)) : nullptr;
-    if (window) window->toggleTransparency();
+    if (ImageWindow* top = topImageWindow()) top->toggleTransparency();
   }
 
   void minimiseBar() override { ShowWindow(app_.iconBar.hwnd, SW_MINIMIZE); }
