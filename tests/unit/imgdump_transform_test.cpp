@@ -1,4 +1,4 @@
-// imgdump's shaping subcommands on small pictures whose shapes are known.
+// imgdump's reduce and shaping subcommands on small pictures whose results are known.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,7 +9,7 @@
 
 namespace {
 
-class ImgdumpShape : public testing::Test {
+class ImgdumpTool : public testing::Test {
  protected:
   void SetUp() override {
     tool_ = toolPath("imgdump");
@@ -22,7 +22,7 @@ class ImgdumpShape : public testing::Test {
 
 }  // namespace
 
-TEST_F(ImgdumpShape, RegionListsTheSpansOfEveryRowWithPixels) {
+TEST_F(ImgdumpTool, RegionListsTheSpansOfEveryRowWithPixels) {
   const std::string gif = dir_ + "shape_ring.gif", text = dir_ + "shape_ring.txt";
   // A 20 × 20 box in a 40 × 30 picture.
   writeFile(gif, boxesGif(40, 30, {{5, 4, 25, 24}}));
@@ -32,7 +32,7 @@ TEST_F(ImgdumpShape, RegionListsTheSpansOfEveryRowWithPixels) {
   EXPECT_EQ(outputOf("cat " + text), expected);
 }
 
-TEST_F(ImgdumpShape, ReducedAndOutlineVariants) {
+TEST_F(ImgdumpTool, ReducedAndOutlineVariants) {
   const std::string gif = dir_ + "shape_two.gif", text = dir_ + "shape_two.txt";
   writeFile(gif, boxesGif(128, 96, {{8, 8, 104, 72}, {112, 8, 124, 20}}));
   // At factor 4 the boxes become 24 × 16 at (2, 2) and 3 × 3 at (28, 2) of a
@@ -49,7 +49,7 @@ TEST_F(ImgdumpShape, ReducedAndOutlineVariants) {
   EXPECT_EQ(outline.find("112-124"), std::string::npos) << outline;
 }
 
-TEST_F(ImgdumpShape, NoRegionAndTheDiagnosticPicture) {
+TEST_F(ImgdumpTool, NoRegionAndTheDiagnosticPicture) {
   const std::string gif = dir_ + "shape_plain.gif", text = dir_ + "shape_plain.txt";
   const std::string bmp = dir_ + "shape_plain.bmp";
   writeFile(gif, boxesGif(30, 20, {}));
@@ -63,7 +63,7 @@ TEST_F(ImgdumpShape, NoRegionAndTheDiagnosticPicture) {
   EXPECT_EQ(outputOf("identify -format '%w %h %z' " + bmp), "30 20 8");
 }
 
-TEST_F(ImgdumpShape, Failures) {
+TEST_F(ImgdumpTool, ShapeFailures) {
   const std::string gif = dir_ + "shape_args.gif";
   writeFile(gif, boxesGif(8, 8, {}));
   EXPECT_EQ(exitStatusOf(run("mask " + dir_ + "missing.gif " + dir_ + "x.bmp")), 1);
@@ -71,4 +71,25 @@ TEST_F(ImgdumpShape, Failures) {
   EXPECT_EQ(exitStatusOf(run("region " + gif + " x.txt --reduce")), 2);
   EXPECT_EQ(exitStatusOf(run("mask " + gif + " x.bmp --outline")), 2);
   EXPECT_EQ(exitStatusOf(run("contours " + gif + " x.bmp --reduce 0")), 2);
+}
+
+TEST_F(ImgdumpTool, AveragesEveryBlockIntoA24BitPicture) {
+  const std::string gif = dir_ + "reduce_box.gif", bmp = dir_ + "reduce_box.bmp";
+  // 5 × 2 at n = 2: 3 × 1, the last column from the one source column it covers.
+  writeFile(gif, boxesGif(5, 2, {{1, 0, 2, 2}, {4, 0, 5, 2}}));
+  ASSERT_EQ(exitStatusOf(run("reduce " + gif + " 2 " + bmp)), 0);
+  EXPECT_EQ(outputOf("identify -format '%w %h %z' " + bmp), "3 1 8");
+  // Column 0 averages two background and two box pixels; column 2 is all box.
+  EXPECT_EQ(outputOf("convert " + bmp + " -format '%[pixel:p{0,0}] %[pixel:p{2,0}]' info:"),
+            "srgb(115,105,50) srgb(200,50,60)");
+}
+
+TEST_F(ImgdumpTool, ReduceFailures) {
+  const std::string gif = dir_ + "reduce_args.gif", bmp = dir_ + "reduce_args.bmp";
+  writeFile(gif, boxesGif(8, 8, {}));
+  EXPECT_EQ(exitStatusOf(run("reduce " + gif + " 0 " + bmp)), 1);
+  EXPECT_EQ(exitStatusOf(run("reduce " + dir_ + "missing.gif 2 " + bmp)), 1);
+  EXPECT_EQ(exitStatusOf(run("reduce " + gif + " two " + bmp)), 2);
+  EXPECT_EQ(exitStatusOf(run("reduce 2 " + gif + " " + bmp)), 2);
+  EXPECT_EQ(exitStatusOf(run("reduce " + gif + " 2")), 2);
 }
