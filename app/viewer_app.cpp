@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 
 ViewerApp::ViewerApp(AppPort& windowSystem, const BuiltInImages& builtIns, uint32_t ownProcessId)
     : processId(ownProcessId), windowSystem_(windowSystem), builtIns_(builtIns) {}
@@ -11,10 +12,16 @@ ViewerApp::~ViewerApp() {
 }
 
 ImageWindow* ViewerApp::openWindow(const char* path, int showCommand) {
-  auto window = std::make_unique<ImageWindow>(builtIns_);
+  // Room in the list comes first: once the window exists, joining must not fail.
+  try {
+    windows.reserve(windows.size() + 1);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  std::unique_ptr<ImageWindow> window(new (std::nothrow) ImageWindow(builtIns_));
   // A record without a window stays out of the list: otherwise closing every
   // visible window would no longer end the program.
-  if (!window->create(windowSystem_, path, showCommand)) return nullptr;
+  if (!window || !window->create(windowSystem_, path, showCommand)) return nullptr;
   window->app = this;
   windows.push_back(window.get());
   return window.release();

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "image/allocation.h"
 #include "image/checked_size.h"
 
 int32_t snapTop(int32_t top) { return top < 5 ? 0 : top; }
@@ -11,17 +12,17 @@ IconBar::~IconBar() {
   freeRasterImage(bar);
   freeRasterImage(barmo);
   freeRasterImage(barmd);
-  std::free(buttons);
-  std::free(repeat);
+  releaseBlock(buttons);
+  releaseBlock(repeat);
 }
 
 void IconBar::setButtons(int32_t count, const Rect* rects) {
-  std::free(buttons);
+  releaseBlock(buttons);
   buttons = nullptr;
   buttonCount = 0;
   const auto bytes = checkedProduct(count, int64_t(sizeof(Rect)));
   if (count <= 0 || !bytes) return;
-  buttons = static_cast<Rect*>(std::malloc(*bytes));
+  buttons = static_cast<Rect*>(allocateBlock(*bytes));
   if (!buttons) return;
   std::memcpy(buttons, rects, *bytes);
   buttonCount = count;
@@ -29,7 +30,7 @@ void IconBar::setButtons(int32_t count, const Rect* rects) {
 
 void IconBar::setRepeat(int32_t index) {
   if (!repeat && buttonCount > 0) {
-    repeat = static_cast<uint32_t*>(std::calloc(size_t(buttonCount), sizeof(uint32_t)));
+    repeat = static_cast<uint32_t*>(allocateZeroedBlock(size_t(buttonCount), sizeof(uint32_t)));
     repeatLength_ = repeat ? buttonCount : 0;
   }
   if (index >= 0 && index < buttonCount && index < repeatLength_) repeat[index] = 1;

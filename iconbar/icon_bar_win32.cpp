@@ -1,5 +1,6 @@
 #include "iconbar/icon_bar_win32.h"
 
+#include "app/callback_guard_win32.h"
 #include "app/program_resources_win32.h"
 #include "app/window_class_win32.h"
 #include "iconbar/icon_bar.h"
@@ -127,10 +128,9 @@ void drawImageRect(HDC dc, RasterImage* image, const RECT* rect) {
     showSystemError("SetDIBitsToDevice");
 }
 
-LRESULT CALLBACK iconBarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* bar = reinterpret_cast<IconBar*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-  // Messages sent while the window is being created find no record yet.
-  if (!bar) return DefWindowProcA(hwnd, message, wParam, lParam);
+namespace {
+
+LRESULT handleBarMessage(HWND hwnd, IconBar* bar, UINT message, WPARAM wParam, LPARAM lParam) {
   const Point point = clientPoint(lParam);
   switch (message) {
     case WM_PAINT: paintBar(hwnd, *bar); return 0;
@@ -149,4 +149,13 @@ LRESULT CALLBACK iconBarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
   }
   // WM_LBUTTONDBLCLK included: the second press of a double click presses nothing.
   return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+}  // namespace
+
+LRESULT CALLBACK iconBarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* bar = reinterpret_cast<IconBar*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  // Messages sent while the window is being created find no record yet.
+  if (!bar) return DefWindowProcA(hwnd, message, wParam, lParam);
+  return guardedMessage(0, [&] { return handleBarMessage(hwnd, bar, message, wParam, lParam); });
 }

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 
+#include "image/allocation.h"
 #include "image/gif_decoder_state.h"
 
 namespace {
@@ -119,8 +119,9 @@ bool readBlocks(GifDecoder& d, RasterImage* image) {
 int parseWith(bool exactPathOnly, const uint8_t* input, size_t size, RasterImage* image) {
   initRasterImage(image);
   image->header.biBitCount = 8;
-  // About 56 KiB of tables: on the heap, not on the caller's stack.
-  std::unique_ptr<GifDecoder> decoder(new (std::nothrow) GifDecoder{});
+  // About 56 KiB of tables: on the heap, not on the caller's stack; all zero.
+  std::unique_ptr<GifDecoder, GifFreeDeleter> decoder(
+      static_cast<GifDecoder*>(allocateZeroedBlock(1, sizeof(GifDecoder))));
   if (!decoder) return 1;
   GifDecoder& d = *decoder;
   d.exactPathOnly = exactPathOnly;
@@ -172,7 +173,7 @@ RasterImage* loadGif(const char* path) {
   // ftell gives -1 for a size it cannot state (over 2 GiB with a 32-bit long).
   if (size >= 0 && std::fseek(file, 0, SEEK_SET) == 0) {
     const size_t bytes = static_cast<size_t>(size);
-    buffer.reset(static_cast<uint8_t*>(std::malloc(bytes ? bytes : 1)));
+    buffer.reset(static_cast<uint8_t*>(allocateBlock(bytes)));
     if (buffer) bytesRead = std::fread(buffer.get(), 1, bytes, file);
   }
   std::fclose(file);

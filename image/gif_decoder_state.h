@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "image/allocation.h"
 #include "image/raster_image.h"
 
 constexpr int32_t kGifTableSize = 4096;  // LZW codes are at most 12 bits
@@ -69,7 +70,7 @@ inline uint8_t readGifByte(GifDecoder& decoder) {
 void readGifColourTable(GifDecoder& decoder, RGBQUAD* colours, int32_t count);
 
 struct GifFreeDeleter {
-  void operator()(void* block) const { std::free(block); }
+  void operator()(void* block) const { releaseBlock(block); }
 };
 
 // Decodes the image block at pos (just after its 0x2C byte) into image.

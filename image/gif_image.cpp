@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "image/allocation.h"
 #include "image/checked_size.h"
 #include "image/gif_decoder_state.h"
 
@@ -54,8 +55,9 @@ size_t writtenEnd(const GifDecoder& d) {
 void finishPixels(GifDecoder& d, int32_t stride) {
   if (!d.interlaced) {
     // The buffer came zeroed; only the bytes a fast copy wrote ahead (fewer
-    // than 8) can lie past the data.
-    const size_t end = std::min(d.total, d.pixelsDone + 8);
+    // than 8) can lie past the data, and they may reach into the row padding
+    // past total, which the row moves below take for zero.
+    const size_t end = std::min(d.pixelBytes, d.pixelsDone + 8);
     if (end > d.pixelsDone) std::memset(d.pixels + d.pixelsDone, 0, end - d.pixelsDone);
   }
   if (stride == d.imageWidth || d.imageWidth == 0) return;
@@ -87,9 +89,10 @@ bool decodeGifImage(GifDecoder& d, RasterImage* image) {
   const int32_t minimumCodeSize = readGifByte(d);
   // An image block cut before its data is no image at all.
   if (d.pos > d.inputSize) return false;
+  if (!pictureFitsLimit(d.imageWidth, d.imageHeight, 8)) return false;
 
   const auto codeBytes = checkedSum(d.inputSize, kCodeDataTail);
-  Buffer codeData(codeBytes ? static_cast<uint8_t*>(std::malloc(*codeBytes)) : nullptr);
+  Buffer codeData(codeBytes ? static_cast<uint8_t*>(allocateBlock(*codeBytes)) : nullptr);
   if (!codeData) {
     reportGif("not enough memory to rasterize gif file");
     return false;
@@ -100,12 +103,11 @@ bool decodeGifImage(GifDecoder& d, RasterImage* image) {
   d.codeData = codeData.get();
 
   const int32_t stride = rowStride(d.imageWidth, 8);
-  const auto pixelBytes = checkedProduct(d.imageHeight, stride);
+  const auto pixelBytes = checkedProduct(d.imageHeight, stride);  // fits: checked above
   // Zeroed: rows an interlaced image's data never reaches read 0.  A huge
   // buffer comes as untouched pages, and nothing below touches more of it
   // than the data wrote.
-  Buffer pixels(pixelBytes ? static_cast<uint8_t*>(std::calloc(*pixelBytes ? *pixelBytes : 1, 1))
-                           : nullptr);
+  Buffer pixels(static_cast<uint8_t*>(allocateZeroedBlock(*pixelBytes, 1)));
   if (!pixels) {
     reportGif("couldn't malloc 'pic8'");
     return false;
@@ -128,7 +130,7 @@ bool decodeGifImage(GifDecoder& d, RasterImage* image) {
   image->bits = pixels.release();
   d.pixels = nullptr;
   if (!buildRowTable(image, stride)) {
-    std::free(image->bits);
+    releaseBlock(image->bits);
     initRasterImage(image);
     return false;
   }

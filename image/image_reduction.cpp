@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "image/allocation.h"
 #include "image/checked_size.h"
 
 // Each output pixel is the truncated average of the source pixels its block
@@ -215,7 +216,7 @@ int32_t reduce(const RasterImage* source, int32_t n, RasterImage* destination, i
   const int32_t rows = height / n + (height % n != 0);
 
   const auto sumBytes = checkedProduct(columns, 3 * sizeof(int32_t));
-  auto* sumBlock = static_cast<int32_t*>(sumBytes ? std::malloc(std::max<size_t>(*sumBytes, 1)) : nullptr);
+  auto* sumBlock = static_cast<int32_t*>(sumBytes ? allocateBlock(*sumBytes) : nullptr);
   initRasterImage(destination);
   if (!sumBlock) return -1;
   destination->header.biBitCount = 24;
@@ -224,7 +225,7 @@ int32_t reduce(const RasterImage* source, int32_t n, RasterImage* destination, i
   destination->header.biHeight = -rows;
   const int32_t stride = rowStride(columns, 24);
   if (stride < 0 || !allocatePixels(destination, stride)) {
-    std::free(sumBlock);
+    releaseBlock(sumBlock);
     initRasterImage(destination);
     return -1;
   }
@@ -235,7 +236,7 @@ int32_t reduce(const RasterImage* source, int32_t n, RasterImage* destination, i
     sumBand(band, sums);
     writeAverages(destination->rows[b], sums, columns, n, lastBlockWidth, band.height);
   }
-  std::free(sumBlock);
+  releaseBlock(sumBlock);
   return 0;
 }
 
@@ -263,7 +264,7 @@ bool canReduce(const RasterImage* source) {
 
 RasterImage* reduceImage(const RasterImage* source, int32_t n) {
   if (!canReduce(source)) return nullptr;
-  auto* reduced = static_cast<RasterImage*>(std::calloc(1, sizeof(RasterImage)));
+  auto* reduced = static_cast<RasterImage*>(allocateZeroedBlock(1, sizeof(RasterImage)));
   if (!reduced) return nullptr;
   if ((source->header.biBitCount == 8 ? reduce8 : reduce24)(source, n, reduced) == 0) return reduced;
   freeRasterImage(reduced);

@@ -1,13 +1,14 @@
 #include "image/raster_image.h"
 
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
 
+#include "image/allocation.h"
 #include "image/checked_size.h"
 #include "image/palette_handle.h"
 
 RasterImage* newRasterImage() {
-  auto* image = static_cast<RasterImage*>(std::malloc(sizeof(RasterImage)));
+  auto* image = static_cast<RasterImage*>(allocateBlock(sizeof(RasterImage)));
   if (image) initRasterImage(image);
   return image;
 }
@@ -20,10 +21,10 @@ void initRasterImage(RasterImage* image) {
 
 void freeRasterImage(RasterImage* image) {
   if (!image) return;
-  std::free(image->rows);
-  std::free(image->bits);
+  releaseBlock(image->rows);
+  releaseBlock(image->bits);
   if (image->palette) deletePaletteHandle(image->palette);
-  std::free(image);
+  releaseBlock(image);
 }
 
 int32_t rowStride(int32_t width, int32_t bitCount) {
@@ -34,19 +35,27 @@ int32_t rowStride(int32_t width, int32_t bitCount) {
 
 bool buildRowTable(RasterImage* image, int32_t stride) {
   const auto tableBytes = checkedProduct(image->height, sizeof(uint8_t*));
-  // malloc(0) may return nothing; an empty image still gets a (1-byte) table.
-  image->rows = tableBytes ? static_cast<uint8_t**>(std::malloc(*tableBytes ? *tableBytes : 1))
-                           : nullptr;
+  image->rows = tableBytes ? static_cast<uint8_t**>(allocateBlock(*tableBytes)) : nullptr;
   if (!image->rows) return false;
   for (int32_t r = 0; r < image->height; ++r) image->rows[r] = image->bits + size_t(r) * size_t(stride);
   return true;
 }
 
+bool pictureFitsLimit(int32_t width, int32_t height, int32_t bitCount) {
+  const int32_t stride = rowStride(width, bitCount);
+  const auto bytes = stride >= 0 ? checkedProduct(height, stride) : std::nullopt;
+  if (bytes && *bytes <= kLargestPixelBytes) return true;
+  std::fprintf(stderr, "picture of %d x %d pixels at %d bits is too large: over %zu bytes\n", width,
+               height, bitCount, kLargestPixelBytes);
+  return false;
+}
+
 bool allocatePixels(RasterImage* image, int32_t stride) {
   const auto bytes = checkedProduct(image->height, stride);
-  image->bits = bytes ? static_cast<uint8_t*>(std::malloc(*bytes ? *bytes : 1)) : nullptr;
+  const bool fits = bytes && *bytes <= kLargestPixelBytes;
+  image->bits = fits ? static_cast<uint8_t*>(allocateBlock(*bytes)) : nullptr;
   if (image->bits && buildRowTable(image, stride)) return true;
-  std::free(image->bits);
+  releaseBlock(image->bits);
   image->bits = nullptr;
   return false;
 }

@@ -41,7 +41,16 @@ int32_t rowStride(int32_t width, int32_t bitCount);
 // Returns false, leaving rows empty, when the table cannot be allocated.
 bool buildRowTable(RasterImage* image, int32_t stride);
 
+// The largest pixel buffer (height × stride) a picture may have.  A 32-bit
+// build cannot address more in one block; holding every build to it makes
+// them all refuse the same decompression bombs before allocating anything.
+constexpr size_t kLargestPixelBytes = INT32_MAX;
+
+// True when a width × height picture of bitCount bits per pixel stays within
+// kLargestPixelBytes; otherwise false, after a line on stderr naming the size.
+bool pictureFitsLimit(int32_t width, int32_t height, int32_t bitCount);
+
 // Allocates bits for height rows of the stride (not cleared) and builds the row
-// table.  Returns false with both left empty when the size does not fit or memory
-// is short.  height must already be set.
+// table.  Returns false with both left empty when the size passes
+// kLargestPixelBytes or memory is short.  height must already be set.
 bool allocatePixels(RasterImage* image, int32_t stride);

@@ -49,25 +49,33 @@ void ViewerApp::shrinkStackTopRight() {
 void ViewerApp::forceLayout(uint32_t keyCode, LayoutMode mode) {
   const Rect workArea = windowSystem_.workArea();
   if (windowSystem_.paintPending()) return;
-  std::vector<Point> others;
+  // Runs on every key repeat and every tick of a held bar button: nothing
+  // here allocates.
   for (int pass = 0; pass < 5; ++pass) {
     if (keyCode && !windowSystem_.keyHeld(keyCode)) return;
     int moves = 0;
     for (size_t k = 0; k < windows.size(); ++k) {
       const Rect rect = windows[k]->port().windowRect();
       const Point centre = centreOf(rect);
-      // Nothing moves while window k weighs its steps, so the others are read once.
-      others.clear();
-      for (size_t j = 0; j < windows.size(); ++j)
-        if (j != k) others.push_back(centreOf(windows[j]->port().windowRect()));
+      Point candidates[kStepCount];
+      uint32_t values[kStepCount];
+      for (size_t s = 0; s < kStepCount; ++s) {
+        candidates[s] = {centre.x + kLayoutSteps[s].x, centre.y + kLayoutSteps[s].y};
+        values[s] = mode == LayoutMode::Repel ? wallTerms(candidates[s], workArea.right, workArea.bottom) : 0;
+      }
+      // Nothing moves while window k weighs its steps, so each other window is
+      // read once and weighed against all of them; the wrapping sums do not
+      // depend on the order of their terms.
+      for (size_t j = 0; j < windows.size(); ++j) {
+        if (j == k) continue;
+        const Point other = centreOf(windows[j]->port().windowRect());
+        for (size_t s = 0; s < kStepCount; ++s) values[s] += pairTerm(other, candidates[s]);
+      }
       uint32_t best = mode == LayoutMode::Repel ? UINT32_MAX : 0;
       size_t bestStep = 0;
-      for (size_t s = 0; s < 5; ++s) {
-        const Point p = {centre.x + kLayoutSteps[s].x, centre.y + kLayoutSteps[s].y};
-        uint32_t value = mode == LayoutMode::Repel ? wallTerms(p, workArea.right, workArea.bottom) : 0;
-        for (const Point other : others) value += pairTerm(other, p);
-        if (mode == LayoutMode::Repel ? value < best : value > best) {
-          best = value;
+      for (size_t s = 0; s < kStepCount; ++s) {
+        if (mode == LayoutMode::Repel ? values[s] < best : values[s] > best) {
+          best = values[s];
           bestStep = s;
         }
       }

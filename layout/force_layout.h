@@ -3,6 +3,7 @@
 // arithmetic throughout, so the sums wrap as the layout expects, defined.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "window/geometry.h"
@@ -12,7 +13,8 @@ enum class LayoutMode { Repel = 0, Attract = 1 };
 constexpr uint32_t kForceConstant = 60000000;
 
 // The one-pixel steps a window tries, stay first; on a tie the lower index wins.
-constexpr Point kLayoutSteps[5] = {{0, 0}, {0, 1}, {0, -1}, {-1, 0}, {1, 0}};
+constexpr size_t kStepCount = 5;
+constexpr Point kLayoutSteps[kStepCount] = {{0, 0}, {0, 1}, {0, -1}, {-1, 0}, {1, 0}};
 
 // K / D for the squared distance D of two centres (32-bit, wrapping); K + 1 when D is 0.
 uint32_t pairTerm(Point a, Point b);

@@ -26,6 +26,7 @@ class RandomGenerator {
 // epoch XOR the millisecond part.  One draw is discarded, then each index gets
 // a draw as its sort key (bits 16 to 30, the index in bits 0 to 15), so equal
 // keys keep ascending index order.  The generator goes on from where this leaves it.
-// At most 65,536 windows can be ordered; nothing comes back for more.
+// At most 65,536 windows can be ordered; nothing comes back for more, nor
+// when memory is short.
 std::vector<int32_t> randomOrderAt(size_t count, int64_t seconds, int32_t milliseconds,
                                    RandomGenerator& random);

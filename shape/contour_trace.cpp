@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "image/allocation.h"
 #include "shape/lineutil.h"
 
 namespace {
@@ -26,7 +27,7 @@ struct Outline {
 };
 
 ContourPoint* newPoint(int32_t x, int32_t y) {
-  auto* point = static_cast<ContourPoint*>(std::calloc(1, sizeof(ContourPoint)));
+  auto* point = static_cast<ContourPoint*>(allocateZeroedBlock(1, sizeof(ContourPoint)));
   if (point) {
     point->x = static_cast<uint16_t>(x);
     point->y = static_cast<uint16_t>(y);

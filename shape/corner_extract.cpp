@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "image/allocation.h"
 #include "shape/lineutil.h"
 
 namespace {
@@ -44,7 +45,7 @@ ContourPoint* extractCorners(const ContourPoint* outline, int32_t* count) {
     checkStep(prev, point);
     const uint8_t type = cornerType(prev, point, next);
     if (type != kOutlinePoint) {
-      auto* corner = static_cast<ContourPoint*>(std::calloc(1, sizeof(ContourPoint)));
+      auto* corner = static_cast<ContourPoint*>(allocateZeroedBlock(1, sizeof(ContourPoint)));
       if (!corner) {
         pn_freeList(head);
         *count = 0;

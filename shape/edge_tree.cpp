@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "image/allocation.h"
 #include "image/checked_size.h"
 #include "shape/mask_words.h"
 
@@ -21,7 +22,7 @@ struct ScanState {
   ~ScanState() {
     pn_freeList(scanList);
     pn_freeList(corners);
-    std::free(sorted);
+    releaseBlock(sorted);
   }
 };
 
@@ -37,7 +38,7 @@ ContourPoint* rootCorners(const RasterImage* mask, int32_t* count) {
   const uint8_t types[4] = {kUpperCorner, kLowerCorner, kLowerCorner, kUpperCorner};
   ContourPoint* head = nullptr;
   for (int i = 3; i >= 0; --i) {
-    auto* corner = static_cast<ContourPoint*>(std::calloc(1, sizeof(ContourPoint)));
+    auto* corner = static_cast<ContourPoint*>(allocateZeroedBlock(1, sizeof(ContourPoint)));
     if (!corner) break;
     corner->x = static_cast<uint16_t>(xs[i]);
     corner->y = static_cast<uint16_t>(ys[i]);
@@ -61,7 +62,7 @@ bool cornerPrecedes(const ContourPoint* a, const ContourPoint* b) {
 }
 
 EdgeTreeNode* newNode(ContourPoint* contour, uint8_t fill, EdgeTreeNode* parent) {
-  auto* node = static_cast<EdgeTreeNode*>(std::calloc(1, sizeof(EdgeTreeNode)));
+  auto* node = static_cast<EdgeTreeNode*>(allocateZeroedBlock(1, sizeof(EdgeTreeNode)));
   if (!node) return nullptr;
   node->contour = contour;
   node->fill = fill;
@@ -148,7 +149,7 @@ int32_t buildChildEdgeTree(RasterImage* mask, EdgeTreeNode* node) {
   }
 
   const auto arrayBytes = checkedProduct(scan.cornerCount, sizeof(ContourPoint*));
-  scan.sorted = arrayBytes ? static_cast<ContourPoint**>(std::malloc(*arrayBytes ? *arrayBytes : 1))
+  scan.sorted = arrayBytes ? static_cast<ContourPoint**>(allocateBlock(*arrayBytes))
                            : nullptr;
   if (!scan.sorted) {
     std::fputs(" ** Memory exhausted in buildChildEdgeTree **\n", stderr);
@@ -199,7 +200,7 @@ void freeEdgeTree(EdgeTreeNode* node) {
     EdgeTreeNode* next = node->nextSibling;
     freeEdgeTree(node->firstChild);
     pn_freeList(node->contour);
-    std::free(node);
+    releaseBlock(node);
     node = next;
   }
 }

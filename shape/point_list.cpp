@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "image/allocation.h"
 #include "image/checked_size.h"
 #include "shape/lineutil.h"
 
@@ -24,7 +25,7 @@ RegionPoint* pn_toPoints(const ContourPoint* list, int32_t* count) {
   for (const ContourPoint* point = list; point; point = point->next) ++*count;
   const auto bytes = checkedProduct(*count, sizeof(RegionPoint));
   if (*count == 0 || !bytes) return nullptr;
-  auto* points = static_cast<RegionPoint*>(std::malloc(*bytes));
+  auto* points = static_cast<RegionPoint*>(allocateBlock(*bytes));
   if (!points) return nullptr;
   RegionPoint* out = points;
   for (const ContourPoint* point = list; point; point = point->next, ++out) {
@@ -37,13 +38,13 @@ RegionPoint* pn_toPoints(const ContourPoint* list, int32_t* count) {
 void pn_freeList(ContourPoint* list) {
   while (list) {
     ContourPoint* next = list->next;
-    std::free(list);
+    releaseBlock(list);
     list = next;
   }
 }
 
 void pn_insert(const ContourPoint* corner, ContourPoint** list) {
-  auto* entry = static_cast<ContourPoint*>(std::calloc(1, sizeof(ContourPoint)));
+  auto* entry = static_cast<ContourPoint*>(allocateZeroedBlock(1, sizeof(ContourPoint)));
   if (!entry) {
     std::fputs(" ** Memory exhausted in lineutil:pn_insert() **\n", stderr);
     return;
@@ -62,7 +63,7 @@ int pn_remove(const ContourPoint* corner, ContourPoint** list) {
     if ((*link)->x == corner->x) {
       ContourPoint* found = *link;
       *link = found->next;
-      std::free(found);
+      releaseBlock(found);
       return 1;
     }
   }

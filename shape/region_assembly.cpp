@@ -1,5 +1,6 @@
 #include <cstdlib>
 
+#include "image/allocation.h"
 #include "image/checked_size.h"
 #include "shape/shape_message.h"
 #include "shape/wregion.h"
@@ -27,7 +28,7 @@ RegionHandle polygonOf(const ContourPoint* list) {
   int32_t count = 0;
   RegionPoint* points = pn_toPoints(list, &count);
   RegionHandle polygon = createPolygonRegion(points, count);
-  std::free(points);
+  releaseBlock(points);
   return polygon;
 }
 
@@ -47,7 +48,10 @@ void WRegion::buildTreeRegion() {
   tree = nullptr;
   nodeCount = 0;
   mask->scanCount = 0;
-  tree = static_cast<EdgeTreeNode*>(std::calloc(1, sizeof(EdgeTreeNode)));
+  // The tree's parts pass over what they cannot allocate (an outline, a
+  // corner, a node): any such loss means no region rather than a wrong one.
+  const uint64_t failuresBefore = allocationFailureCount();
+  tree = static_cast<EdgeTreeNode*>(allocateZeroedBlock(1, sizeof(EdgeTreeNode)));
   if (!tree) return;
   // Results 1 and 2 leave a usable partial tree; only the call limit gives up.
   if (buildChildEdgeTree(mask, tree) == kTreeScanLimit) return;
@@ -67,6 +71,7 @@ void WRegion::buildTreeRegion() {
   }
   if (right - left < kSmallestExtent && bottom - top < kSmallestExtent) return;
   if (coverage(areaSum, mask) < kTreeCoverage) return;
+  if (allocationFailureCount() != failuresBefore) return;
   buildRegion();
 }
 
@@ -83,6 +88,7 @@ void WRegion::buildOutlineRegion() {
         startY = y;
       }
   if (startY < 0) return;
+  const uint64_t failuresBefore = allocationFailureCount();  // as in buildTreeRegion
   ContourPoint* outline = traceContour(mask, startX, startY, kMaskForeground);
   if (!outline) return;
   int32_t count, minX, minY, maxX, maxY;
@@ -91,7 +97,7 @@ void WRegion::buildOutlineRegion() {
   if (coverage(int64_t{dy} * dx, mask) >= kOutlineCoverage && (dx >= kSmallestExtent || dy >= kSmallestExtent)) {
     int32_t cornerCount = 0;
     ContourPoint* corners = extractCorners(outline, &cornerCount);
-    region = polygonOf(corners);
+    if (allocationFailureCount() == failuresBefore) region = polygonOf(corners);
     pn_freeList(corners);
   }
   pn_freeList(outline);
@@ -102,21 +108,31 @@ void WRegion::buildRegion() {
   // An empty base region, made the way GDI allows: two disjoint rectangles ANDed.
   region = createRectRegion(0, 0, 10, 10);
   RegionHandle second = createRectRegion(20, 20, 40, 40);
-  if (combineRegion(region, second, RegionCombine::And) != kNullRegion)
-    showShapeMessage("Non-null base region", "WRegion::buildRegion");
+  const int base = combineRegion(region, second, RegionCombine::And);
   deleteRegion(second);
-  addNodeRegion(tree);
+  // A region that could not be made, or that lost a polygon on the way, would
+  // cut the window wrongly: there is none then (and no word about its shape).
+  if (base != kRegionError && base != kNullRegion)
+    showShapeMessage("Non-null base region", "WRegion::buildRegion");
+  if (base == kRegionError || !addNodeRegion(tree)) {
+    deleteRegion(region);
+    region = nullptr;
+  }
 }
 
-void WRegion::addNodeRegion(const EdgeTreeNode* node) {
-  if (!node) return;
+bool WRegion::addNodeRegion(const EdgeTreeNode* node) {
+  if (!node) return true;
+  bool whole = true;
   if (node->contour) {
     RegionHandle polygon = polygonOf(node->contour);
-    combineRegion(region, polygon, node->fill == 1 ? RegionCombine::Or : RegionCombine::Xor);
+    whole = combineRegion(region, polygon, node->fill == 1 ? RegionCombine::Or : RegionCombine::Xor) !=
+            kRegionError;
     deleteRegion(polygon);
   }
   // Depth first, children in sibling order; the depth is bounded by the tree's.
-  for (const EdgeTreeNode* child = node->firstChild; child; child = child->nextSibling) addNodeRegion(child);
+  for (const EdgeTreeNode* child = node->firstChild; child && whole; child = child->nextSibling)
+    whole = addNodeRegion(child);
+  return whole;
 }
 
 void WRegion::applyRegion(ShapeWindow window) {

@@ -1,20 +1,37 @@
-// Native regions: exact pixel sets.
+// Native regions: exact pixel sets.  Their spans live in standard containers;
+// a failed allocation becomes the failure result GDI would give.
 #include <new>
 
+#include "image/allocation.h"
 #include "shape/pixel_region.h"
 
 RegionHandle createPolygonRegion(const RegionPoint* points, int32_t count) {
   if (!points) return nullptr;
-  return new (std::nothrow) PixelRegion(PixelRegion::polygon(points, count));
+  try {
+    return new PixelRegion(PixelRegion::polygon(points, count));
+  } catch (const std::bad_alloc&) {
+    noteAllocationFailure();
+    return nullptr;
+  }
 }
 
 RegionHandle createRectRegion(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-  return new (std::nothrow) PixelRegion(PixelRegion::rectangle(left, top, right, bottom));
+  try {
+    return new PixelRegion(PixelRegion::rectangle(left, top, right, bottom));
+  } catch (const std::bad_alloc&) {
+    noteAllocationFailure();
+    return nullptr;
+  }
 }
 
 int combineRegion(RegionHandle destination, RegionHandle source, RegionCombine op) {
   if (!destination || !source) return kRegionError;
-  destination->combine(*source, op);
+  try {
+    destination->combine(*source, op);
+  } catch (const std::bad_alloc&) {
+    noteAllocationFailure();
+    return kRegionError;
+  }
   if (destination->empty()) return kNullRegion;
   return destination->isRectangle() ? kSimpleRegion : kComplexRegion;
 }

@@ -1,7 +1,9 @@
 #include <cstdio>
-#include <string>
-#include <vector>
+#include <cstring>
+#include <memory>
 
+#include "image/allocation.h"
+#include "image/checked_size.h"
 #include "shape/edge_tree.h"
 
 namespace {
@@ -41,14 +43,19 @@ void plotContour(const ContourPoint* outline, FILE* stream) {
   int32_t count, minX, minY, maxX, maxY;
   pn_bounds(outline, &count, &minX, &minY, &maxX, &maxY);
   std::fprintf(stream, "\n");
-  if (outline) {
-    // One line per row, filled in one pass over the points.
-    const std::string blank(static_cast<size_t>(maxX - minX + 4), ' ');
-    std::vector<std::string> lines(static_cast<size_t>(maxY - minY + 1), blank);
+  // One line per row (4 columns wider than the outline, and a NUL), filled in
+  // one pass over the points; without memory for it the picture is left out.
+  const size_t lineBytes = static_cast<size_t>(maxX - minX) + 5;
+  const auto bytes = outline ? checkedProduct(maxY - minY + 1, int64_t(lineBytes)) : std::nullopt;
+  std::unique_ptr<char, decltype(&releaseBlock)> picture(
+      bytes ? static_cast<char*>(allocateBlock(*bytes)) : nullptr, &releaseBlock);
+  if (picture) {
+    std::memset(picture.get(), ' ', *bytes);
+    for (int32_t y = minY; y <= maxY; ++y) picture.get()[size_t(y - minY + 1) * lineBytes - 1] = '\0';
     for (const ContourPoint* point = outline; point; point = point->next)
-      lines[static_cast<size_t>(point->y - minY)][static_cast<size_t>(point->x - minX)] = '+';
+      picture.get()[size_t(point->y - minY) * lineBytes + size_t(point->x - minX)] = '+';
     for (int32_t y = minY; y <= maxY; ++y)
-      std::fprintf(stream, "%s%4d\n", lines[static_cast<size_t>(y - minY)].c_str(), y);
+      std::fprintf(stream, "%s%4d\n", picture.get() + size_t(y - minY) * lineBytes, y);
   }
   std::fprintf(stream, "\n");
 }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "image/allocation.h"
 #include "shape/mask_words.h"
 #include "shape/shape_message.h"
 #include "shape/wregion.h"
@@ -194,23 +195,27 @@ void WRegion::makeMask(const RasterImage* image) {
     } else {
       // The erosion passes keep their own row order; the clean-up runs after them.
       for (int32_t y = 0; y < made->height; ++y) classifyColourRow(image, made, y);
-      erodeMask(made, 0);
-      erodeMask(made, 0);
+      // A mask that missed its thinning would give a shape the picture does
+      // not have: without memory for it there is no mask.
+      if (!erodeMask(made, 0) || !erodeMask(made, 0)) {
+        freeRasterImage(made);
+        return;
+      }
       makeCleanRows(made, [](int32_t) {});
     }
   }
   mask = made;
 }
 
-void erodeMask(RasterImage* mask, uint8_t value) {
+bool erodeMask(RasterImage* mask, uint8_t value) {
   const int32_t width = mask->header.biWidth;
   const int32_t height = mask->height;
-  if (height < 4 || width < 1) return;
+  if (height < 4 || width < 1) return true;
   // Two row buffers: row i − 1 is written back only after row i is computed,
   // so every computation reads rows the pass has not changed yet.
-  std::unique_ptr<uint8_t, decltype(&std::free)> buffers(
-      static_cast<uint8_t*>(std::calloc(2, static_cast<size_t>(width))), &std::free);
-  if (!buffers) return;  // no memory: the mask stays as it was
+  std::unique_ptr<uint8_t, decltype(&releaseBlock)> buffers(
+      static_cast<uint8_t*>(allocateZeroedBlock(2, static_cast<size_t>(width))), &releaseBlock);
+  if (!buffers) return false;  // no memory: the mask stays as it was
   uint8_t* pending = buffers.get();          // output for row i − 1 (row 0: cleared)
   uint8_t* current = buffers.get() + width;  // output for row i
   uint8_t** r = mask->rows;
@@ -230,4 +235,5 @@ void erodeMask(RasterImage* mask, uint8_t value) {
     std::swap(pending, current);
   }
   std::memcpy(r[height - 3], pending, static_cast<size_t>(width));
+  return true;
 }

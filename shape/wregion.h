@@ -32,8 +32,9 @@ class WRegion {
   void buildOutlineRegion();
   // Assembles region from tree: outlines added, holes cut out, islands added back.
   void buildRegion();
-  // Combines node's outline into region (OR for fill 1, XOR otherwise), then its children's.
-  void addNodeRegion(const EdgeTreeNode* node);
+  // Combines node's outline into region (OR for fill 1, XOR otherwise), then its
+  // children's.  False as soon as a polygon cannot be made or combined.
+  bool addNodeRegion(const EdgeTreeNode* node);
   // Hands region, if any, to the window, which owns it from then on.
   void applyRegion(ShapeWindow window);
   // Paints every outline of the tree into the mask for the diagnostic picture.
@@ -48,7 +49,8 @@ class WRegion {
 // One erosion pass in place: a byte becomes value where it or one of its four
 // edge neighbours is value.  Row 0 and the outer columns of rows 0 to h − 3
 // are cleared and rows h − 2, h − 1 kept; masks under 4 rows are left alone.
-void erodeMask(RasterImage* mask, uint8_t value);
+// False, with the mask unchanged, when its two row buffers cannot be allocated.
+bool erodeMask(RasterImage* mask, uint8_t value);
 
 // Paints node's outline with depth + 3 and its descendants' one deeper.
 void paintNodeContours(RasterImage* mask, const EdgeTreeNode* node, int32_t depth);

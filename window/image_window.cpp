@@ -1,5 +1,8 @@
 #include "window/image_window.h"
 
+#include <cstring>
+#include <new>
+
 #include "app/viewer_app.h"
 #include "image/gif_decoder.h"
 #include "image/image_reduction.h"
@@ -70,17 +73,18 @@ void ImageWindow::showFullSize(Point point) {
 
 void ImageWindow::showReduced(Point point) {
   if (!fullImage || isLogo || loadFailed) return;
-  if (app && reducedFactor != app->reductionFactor) {
-    freeRasterImage(reducedImage);
-    reducedImage = nullptr;
-    reducedFactor = app->reductionFactor;
-  }
-  if (!reducedImage) {
+  const int32_t factor = app ? app->reductionFactor : reducedFactor;
+  if (!reducedImage || factor != reducedFactor) {
     if (!canReduce(fullImage)) return;
     port_->setCursor(WindowPort::Cursor::Wait);
-    reducedImage = reduceImage(fullImage, reducedFactor);
+    RasterImage* reduced = reduceImage(fullImage, factor);
     port_->setCursor(WindowPort::Cursor::OpenHand);
-    if (!reducedImage) return;  // the window stays as it is
+    // The old copy goes only once the new one exists: a failed reduction
+    // leaves the window as it was, still showing (and painting) the old copy.
+    if (!reduced) return;
+    freeRasterImage(reducedImage);
+    reducedImage = reduced;
+    reducedFactor = factor;
   }
   displayed = reducedImage;
   const Size size = windowSizeFor(reducedImage->header.biWidth, reducedImage->height);
@@ -90,6 +94,16 @@ void ImageWindow::showReduced(Point point) {
   port_->repaintNow();
   isReduced = 1;
   hasRegion = 0;
+}
+
+bool ImageWindow::keepRequestPath(const char* text, size_t length) {
+  try {
+    requestPath.assign(text, strnlen(text, length));
+    return true;
+  } catch (const std::bad_alloc&) {
+    requestPath.clear();
+    return false;
+  }
 }
 
 void ImageWindow::placeReplaced(Point drop) {

@@ -59,6 +59,10 @@ class ImageWindow {
   // shows the diagnostic outline picture when no shape can be made.
   void toggleTransparency();
 
+  // Keeps at most length bytes of text, up to a NUL, as requestPath.  False,
+  // with requestPath empty, when there is no memory for the copy.
+  bool keepRequestPath(const char* text, size_t length);
+
   WindowPort& port() { return *port_; }
 
   RasterImage* displayed = nullptr;     // fullImage or reducedImage

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/callback_guard_win32.h"
 #include "app/program_resources_win32.h"
 #include "app/viewer_app.h"
 #include "image/image_view_win32.h"
@@ -148,7 +149,7 @@ class InputHandler {
     if (!request->lpData || request->cbData == 0) return kOpenRequestWithoutText;
     const char* text = static_cast<const char*>(request->lpData);
     // At most cbData bytes, ended with a NUL whether or not the sender sent one.
-    window_.requestPath.assign(text, strnlen(text, request->cbData));
+    if (!window_.keepRequestPath(text, request->cbData)) return kOpenRequestOutOfMemory;
     if (!window_.app) return 0;
     ImageWindow* opened = window_.app->openWindow(window_.requestPath.c_str(), SW_SHOW);
     return opened ? reinterpret_cast<LRESULT>(windowHandle(*opened)) : 0;
@@ -159,12 +160,7 @@ class InputHandler {
   ImageWindow& window_;
 };
 
-}  // namespace
-
-LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* window = reinterpret_cast<ImageWindow*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-  // Messages sent while the window is being created find no record yet.
-  if (!window) return DefWindowProcA(hwnd, message, wParam, lParam);
+LRESULT handleMessage(HWND hwnd, ImageWindow* window, UINT message, WPARAM wParam, LPARAM lParam) {
   InputHandler input(hwnd, *window);
   switch (message) {
     case WM_KILLFOCUS: input.onKillFocus(); return 0;
@@ -182,4 +178,13 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case WM_COPYDATA: return input.onOpenRequest(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
   }
   return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+}  // namespace
+
+LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* window = reinterpret_cast<ImageWindow*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  // Messages sent while the window is being created find no record yet.
+  if (!window) return DefWindowProcA(hwnd, message, wParam, lParam);
+  return guardedMessage(0, [&] { return handleMessage(hwnd, window, message, wParam, lParam); });
 }

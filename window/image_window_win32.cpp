@@ -1,6 +1,7 @@
 #include "window/image_window_win32.h"
 
 #include <chrono>
+#include <new>
 
 #include "app/program_resources_win32.h"
 #include "app/window_class_win32.h"
@@ -67,6 +68,9 @@ void Win32WindowPort::setCursor(Cursor cursor) {
 }
 
 std::unique_ptr<WindowPort> Win32AppPort::createWindowPort(ImageWindow& record) {
+  // The port first: once the window reaches the record, nothing may fail.
+  std::unique_ptr<Win32WindowPort> port(new (std::nothrow) Win32WindowPort(nullptr));
+  if (!port) return nullptr;
   registerPopupClass(instance_, "vemlo", windowProc, programResources.openHandCursor);
 
   HWND window = CreateWindowExA(WS_EX_TOOLWINDOW, "vemlo", "vemlo", WS_POPUP, 100, 100, 200, 200,
@@ -77,7 +81,8 @@ std::unique_ptr<WindowPort> Win32AppPort::createWindowPort(ImageWindow& record) 
   }
   SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&record));
   DragAcceptFiles(window, TRUE);
-  return std::make_unique<Win32WindowPort>(window);
+  port->attach(window);
+  return port;
 }
 
 void Win32AppPort::postQuit() { PostQuitMessage(0); }

@@ -12,6 +12,7 @@
 class Win32WindowPort : public WindowPort {
  public:
   explicit Win32WindowPort(HWND window) : window_(window) {}
+  void attach(HWND window) { window_ = window; }
   HWND handle() const { return window_; }
 
   Rect windowRect() const override;

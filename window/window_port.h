@@ -50,7 +50,8 @@ class AppPort {
  public:
   virtual ~AppPort() = default;
   // A new hidden window that reaches `record` for its messages, or nothing
-  // after telling the user why it could not be created.
+  // after telling the user why it could not be created (or nothing, silently,
+  // without memory for the port).  Never throws.
   virtual std::unique_ptr<WindowPort> createWindowPort(ImageWindow& record) = 0;
   // Ends the message loop.
   virtual void postQuit() = 0;

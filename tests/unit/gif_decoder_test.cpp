@@ -339,25 +339,32 @@ TEST(GifDecoder, TruncationAndGarbage) {
   }
 }
 
-TEST(GifDecoder, HugeDeclaredImageInATinyFileIsBounded) {
-  // 65535 × 65535 (4 GiB of pixels) declared in a 40-byte file.  Either the
-  // buffer cannot be had and the decode gives nothing, or it comes as
-  // untouched pages and the image is the few decoded pixels and zeros: the
-  // decoder must touch no more of it than the data wrote.
+TEST(GifDecoder, DecompressionBombIsRefusedWithAMessage) {
+  // 65535 × 65535 (4 GiB of pixels) declared in a 40-byte file: refused before
+  // anything is allocated for it, in every build.
   for (uint8_t packed : {uint8_t(0), kInterlaced}) {
     const auto bytes = GifWriter().screen(1, 1, 0x01).image(65535, 65535, packed)
                            .pixels(2, {1, 2, 3}).trailer().bytes();
     ASSERT_LE(bytes.size(), 40u);
+    testing::internal::CaptureStderr();
     giftest::ImagePtr image(decodeGif(bytes.data(), bytes.size()));
-    if (!image) continue;
-    EXPECT_EQ(image->header.biWidth, 65535);
-    EXPECT_EQ(image->height, 65535);
-    EXPECT_EQ(image->rows[0][0], 1);
-    EXPECT_EQ(image->rows[0][2], 3);
-    EXPECT_EQ(image->rows[0][3], 0);
-    EXPECT_EQ(image->rows[65534][65534], 0);
-    EXPECT_EQ(image->rows[65534][65535], 0);  // row padding
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "picture of 65535 x 65535 pixels at 8 bits is too large: over 2147483647 bytes\n");
+    EXPECT_EQ(image, nullptr);
   }
+}
+
+TEST(GifDecoder, LargestPictureWithinTheLimitDecodes) {
+  // 65535 × 32767 at a stride of 65536: 2147418112 bytes, just within.  Its
+  // few pixels decode and the untouched rest reads 0.
+  const auto bytes = GifWriter().screen(1, 1, 0x01).image(65535, 32767, 0)
+                         .pixels(2, {1, 2, 3}).trailer().bytes();
+  giftest::ImagePtr image(decodeGif(bytes.data(), bytes.size()));
+  if (sizeof(size_t) > 4) ASSERT_NE(image, nullptr);  // a 32-bit process may lack the room
+  if (!image) return;
+  EXPECT_EQ(image->rows[0][2], 3);
+  EXPECT_EQ(image->rows[0][3], 0);
+  EXPECT_EQ(image->rows[32766][65535], 0);
 }
 
 TEST(GifDecoder, LoadGifReadsTheFileWhole) {

@@ -4,10 +4,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -313,48 +313,94 @@ TEST(JpegLoader, MissingFileIsReportedByPath) {
   EXPECT_EQ(messages, "can't open " + path + "\n");
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VEMLO_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VEMLO_ADDRESS_SANITIZER 1
-#endif
-#endif
+// Bytes of a JPEG file: the start of the first marker of `type` at or after `from`.
+size_t findMarker(const Bytes& bytes, uint8_t type, size_t from = 2) {
+  for (size_t at = from; at + 1 < bytes.size(); ++at)
+    if (bytes[at] == 0xFF && bytes[at + 1] == type) return at;
+  return bytes.size();
+}
 
-// A 65500 × 65500 colour header asks for 12.9 GB of pixels: more than a 32-bit
-// size_t holds, and more than the child below may map.  Either way the load
-// fails cleanly, without a message.
-TEST(JpegLoaderDeathTest, PixelBufferThatCannotBeHadFailsCleanly) {
-#ifdef VEMLO_ADDRESS_SANITIZER
-  GTEST_SKIP() << "an address-space limit starves ASan's own allocator";
-#else
-  ScratchDir dir;
-  const std::string picture = dir.file("in.ppm"), jpeg = dir.file("huge.jpg");
+// A small file made by command whose frame header then claims width × height:
+// a few kilobytes that promise a huge picture.
+Bytes claimingSize(const ScratchDir& dir, const char* command, uint8_t frameType, int width, int height) {
+  const std::string picture = dir.file("small.ppm"), jpeg = dir.file("small.jpg");
   writePicture(picture, 16, 16);
-  run(fill("cjpeg -baseline -outfile {out} {in}", picture, jpeg));
+  run(fill(command, picture, jpeg));
   Bytes bytes = readFile(jpeg);
-  size_t frame = 2;
-  while (frame + 9 < bytes.size() && !(bytes[frame] == 0xFF && bytes[frame + 1] == 0xC0)) ++frame;
-  ASSERT_LT(frame + 9, bytes.size()) << "no baseline frame header";
-  for (size_t at : {frame + 5, frame + 7}) {  // height, then width, big-endian
-    bytes[at] = 0xFF;
-    bytes[at + 1] = 0xDC;
+  const size_t frame = findMarker(bytes, frameType);
+  if (frame + 9 > bytes.size()) {
+    ADD_FAILURE() << "no frame header of type " << int(frameType);
+    return bytes;
   }
-  writeFile(jpeg, bytes);
-  EXPECT_EXIT(
-      {
-        rlimit limit{};
-        getrlimit(RLIMIT_AS, &limit);
-        long pages = 0;
-        std::ifstream("/proc/self/statm") >> pages;
-        limit.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t{1} << 30);
-        setrlimit(RLIMIT_AS, &limit);
-        RasterImage* image = loadJpeg(jpeg.c_str());
-        std::fprintf(stderr, "%s", image ? "loaded" : "refused");
-        std::exit(image ? 1 : 0);
-      },
-      ::testing::ExitedWithCode(0), "^refused$");
-#endif
+  bytes[frame + 5] = uint8_t(height >> 8);  // big-endian height, then width
+  bytes[frame + 6] = uint8_t(height);
+  bytes[frame + 7] = uint8_t(width >> 8);
+  bytes[frame + 8] = uint8_t(width);
+  return bytes;
+}
+
+// A progressive file whose last scan comes again `repeats` times before the end.
+Bytes withRepeatedLastScan(const ScratchDir& dir, int repeats) {
+  const std::string picture = dir.file("small.ppm"), jpeg = dir.file("small.jpg");
+  writePicture(picture, 16, 16);
+  run(fill("cjpeg -progressive -outfile {out} {in}", picture, jpeg));
+  const Bytes bytes = readFile(jpeg);
+  size_t lastScan = bytes.size();
+  for (size_t at = findMarker(bytes, 0xDA); at < bytes.size(); at = findMarker(bytes, 0xDA, at + 2)) lastScan = at;
+  const size_t end = findMarker(bytes, 0xD9, lastScan);
+  Bytes flood(bytes.begin(), bytes.begin() + std::ptrdiff_t(end));
+  for (int i = 0; i < repeats; ++i)
+    flood.insert(flood.end(), bytes.begin() + std::ptrdiff_t(lastScan), bytes.begin() + std::ptrdiff_t(end));
+  flood.insert(flood.end(), {0xFF, 0xD9});
+  return flood;
+}
+
+// Files of a few kilobytes that claim pictures too large to decode: each is
+// refused before its pixels (or the library's coefficient buffers) are had,
+// with a message that says why.  Before the limits the first took 2.7 GB and
+// seconds, the second everything the machine had.
+TEST(JpegLoader, DecompressionBombsAreRefusedWithAMessage) {
+  ScratchDir dir;
+  struct Case {
+    const char* name;
+    Bytes file;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"baseline 30000 x 30000", claimingSize(dir, "cjpeg -baseline -outfile {out} {in}", 0xC0, 30000, 30000),
+       "picture of 30000 x 30000 pixels at 24 bits is too large: over 2147483647 bytes\n"},
+      {"progressive 64250 x 64250",
+       claimingSize(dir, "cjpeg -progressive -outfile {out} {in}", 0xC2, 64250, 64250),
+       "picture of 64250 x 64250 pixels at 24 bits is too large: over 2147483647 bytes\n"},
+      // 1.2 GB of pixels is within the limit, but 4:4:4 coefficients take 2.4 GB:
+      // the library's own memory cap refuses them.
+      {"progressive 4:4:4 20000 x 20000",
+       claimingSize(dir, "cjpeg -progressive -sample 1x1 -outfile {out} {in}", 0xC2, 20000, 20000),
+       sizeof(size_t) == 8 ? "Backing store not supported\n" : ""},
+      {"600 scans", withRepeatedLastScan(dir, 600), "JPEG file has more than 500 scans\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(dir.file("bomb.jpg"), c.file);
+    std::string messages;
+    EXPECT_EQ(loadCapturing(dir.file("bomb.jpg"), dir.file("stderr"), messages), nullptr);
+    EXPECT_NE(messages, "");
+    // Warnings about the doctored data may come first; the refusal ends the report.
+    if (!c.message.empty()) {
+      EXPECT_GE(messages.size(), c.message.size());
+      EXPECT_EQ(messages.substr(messages.size() - std::min(messages.size(), c.message.size())), c.message);
+    }
+  }
+}
+
+TEST(JpegLoader, ScansUpToTheLimitStillDecode) {
+  ScratchDir dir;
+  writeFile(dir.file("scans.jpg"), withRepeatedLastScan(dir, 400));
+  std::string messages;
+  const ImagePtr image = loadCapturing(dir.file("scans.jpg"), dir.file("stderr"), messages);
+  ASSERT_NE(image, nullptr) << messages;
+  EXPECT_EQ(image->header.biWidth, 16);
+  EXPECT_EQ(image->height, 16);
 }
 
 }  // namespace

@@ -64,3 +64,21 @@ TEST(RasterImage, OversizedPixelBufferFailsCleanly) {
   EXPECT_EQ(image->rows, nullptr);
   freeRasterImage(image);
 }
+
+TEST(RasterImage, PictureLimitIsTheBufferSize) {
+  struct Case {
+    int32_t width, height, bitCount;
+    bool fits;
+  };
+  // Strides are rounded up to 4 bytes: 65535 at 8 bits takes 65536 a row.
+  const Case cases[] = {{65535, 32767, 8, true},   {65535, 32768, 8, false},
+                        {26754, 26754, 24, true},  {26755, 26755, 24, false},
+                        {0, INT32_MAX, 8, true},   {INT32_MAX, 1, 8, false},
+                        {INT32_MAX, 1, 32, false}, {1, -1, 8, false}};
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(pictureFitsLimit(c.width, c.height, c.bitCount), c.fits)
+        << c.width << " x " << c.height << " x " << c.bitCount;
+    EXPECT_EQ(testing::internal::GetCapturedStderr().empty(), c.fits);
+  }
+}

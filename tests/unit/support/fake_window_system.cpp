@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <new>
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ void FakeWindowPort::paintNow(RasterImage* image) {
 
 std::unique_ptr<WindowPort> FakeAppPort::createWindowPort(ImageWindow&) {
   if (screen_.failCreation) return nullptr;
-  return std::make_unique<FakeWindowPort>(screen_);
+  return std::unique_ptr<WindowPort>(new (std::nothrow) FakeWindowPort(screen_));
 }
 
 bool FakeAppPort::keyHeld(uint32_t) const {
