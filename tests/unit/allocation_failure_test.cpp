@@ -1,0 +1,282 @@
+// Every allocation fails in turn: each operation runs once counting the
+// requests it makes through the allocation door (the decoders', the shape
+// code's, the JPEG library's and, in this program, every operator new), then
+// once for every k with the k-th refused.  Each refused run must end in the
+// operation's own failure result (or, where the refused request had a
+// fallback, the whole result) with nothing left allocated, and the first run
+// that refuses nothing must give the normal result.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "app/viewer_app.h"
+#include "image/allocation.h"
+#include "image/gif_decoder.h"
+#include "image/image_reduction.h"
+#include "image/jpeg_loader.h"
+#include "shape/pixel_region.h"
+#include "shape/wregion.h"
+#include "support/box_gif.h"
+#include "support/counted_new.h"
+#include "support/fake_window_system.h"
+#include "support/mask_fixtures.h"
+
+namespace {
+
+struct ImageFree {
+  void operator()(RasterImage* image) const { freeRasterImage(image); }
+};
+using ImagePtr = std::unique_ptr<RasterImage, ImageFree>;
+
+const std::string kPatternJpeg = VEMLO_SOURCE_DIR "/tests/fixtures/jpeg/pattern.jpg";
+
+// A picture's size, depth and a hash of its rows without their padding.
+std::string describe(const RasterImage* image) {
+  if (!image) return "nothing";
+  uint32_t hash = 2166136261u;
+  const int32_t rowBytes = image->header.biWidth * image->header.biBitCount / 8;
+  for (int32_t y = 0; y < image->height; ++y)
+    for (int32_t x = 0; x < rowBytes; ++x) hash = (hash ^ image->rows[y][x]) * 16777619u;
+  return std::to_string(image->header.biWidth) + "x" + std::to_string(image->height) + "x" +
+         std::to_string(image->header.biBitCount) + " " + std::to_string(hash);
+}
+
+std::string describe(const PixelRegion* region) {
+  if (!region) return "no region";
+  return std::to_string(region->pixelCount()) + " pixels in rows " + std::to_string(region->top()) +
+         ".." + std::to_string(region->bottom());
+}
+
+// Runs the trial with nothing refused, then with each request refused in turn;
+// prepare and finish run uncounted, finish describes the result and releases
+// it with whatever prepare made.  Returns the number of requests the operation makes.
+template <typename Prepare, typename Run, typename Finish, typename IsFailure>
+uint64_t refuseEachRequest(Prepare prepare, Run run, Finish finish, IsFailure isFailure) {
+  testing::internal::CaptureStderr();  // the refusals' messages
+  prepare();
+  startAllocationCount(0);
+  run();
+  const uint64_t requests = allocationCount();
+  const std::string normal = finish();
+  EXPECT_FALSE(isFailure(normal)) << normal;
+  for (uint64_t k = 1; k <= requests + 1; ++k) {
+    const int64_t blocks = liveBlockCount(), objects = liveObjectCount();
+    prepare();
+    startAllocationCount(k);
+    run();
+    startAllocationCount(0);
+    // Kept outside the heap, so that the description is not taken for a leak.
+    char outcome[128];
+    std::snprintf(outcome, sizeof outcome, "%s", finish().c_str());
+    const int64_t blocksLeft = liveBlockCount() - blocks, objectsLeft = liveObjectCount() - objects;
+    EXPECT_EQ(blocksLeft, 0) << "request " << k << " refused";
+    EXPECT_EQ(objectsLeft, 0) << "request " << k << " refused";
+    if (k <= requests) {
+      // A request with a fallback (std::stable_sort's buffer) may be refused
+      // and still leave the result whole; anything else is the failure.
+      EXPECT_TRUE(isFailure(outcome) || outcome == normal)
+          << "request " << k << " of " << requests << " refused: " << outcome;
+    } else {
+      EXPECT_EQ(outcome, normal);
+    }
+  }
+  testing::internal::GetCapturedStderr();
+  std::printf("%s: %llu requests\n", testing::UnitTest::GetInstance()->current_test_info()->name(),
+              static_cast<unsigned long long>(requests));
+  return requests;
+}
+
+auto is(const std::string& failure) {
+  return [failure](const std::string& outcome) { return outcome == failure; };
+}
+
+// A picture with a hole and an island, so tracing, the tree and the region's
+// holes all have work.
+ImagePtr boxesPicture() {
+  const auto bytes = boxesGif(48, 40, {{4, 4, 40, 34}, {44, 30, 47, 38}});
+  ImagePtr picture(decodeGif(bytes.data(), bytes.size()));
+  for (int32_t y = 12; y < 20; ++y)
+    for (int32_t x = 12; x < 24; ++x) picture->rows[y][x] = 0;  // a hole
+  return picture;
+}
+
+TEST(AllocationFailure, GifDecode) {
+  const auto bytes = boxesGif(61, 23, {{3, 2, 40, 20}});
+  ImagePtr image;
+  refuseEachRequest([] {}, [&] { image.reset(decodeGif(bytes.data(), bytes.size())); },
+                    [&] { return describe(ImagePtr(std::move(image)).get()); }, is("nothing"));
+}
+
+TEST(AllocationFailure, JpegLoad) {
+  ImagePtr image;
+  const uint64_t requests =
+      refuseEachRequest([] {}, [&] { image.reset(loadJpeg(kPatternJpeg.c_str())); },
+                        [&] { return describe(ImagePtr(std::move(image)).get()); }, is("nothing"));
+  EXPECT_GT(requests, 10u);  // the library's own requests are counted too
+}
+
+TEST(AllocationFailure, Reduction) {
+  const ImagePtr palette = boxesPicture();
+  const ImagePtr colour(loadJpeg(kPatternJpeg.c_str()));
+  for (const RasterImage* source : {palette.get(), colour.get()}) {
+    ImagePtr reduced;
+    refuseEachRequest([] {}, [&] { reduced.reset(reduceImage(source, 3)); },
+                      [&] { return describe(ImagePtr(std::move(reduced)).get()); }, is("nothing"));
+  }
+}
+
+TEST(AllocationFailure, Mask) {
+  const ImagePtr palette = boxesPicture();
+  const ImagePtr colour(loadJpeg(kPatternJpeg.c_str()));
+  for (const RasterImage* picture : {palette.get(), colour.get()}) {
+    std::unique_ptr<WRegion> shape;
+    refuseEachRequest([&] { shape = std::make_unique<WRegion>(); }, [&] { shape->makeMask(picture); },
+                      [&] {
+                        const std::string outcome = describe(shape->mask);
+                        shape.reset();
+                        return outcome;
+                      },
+                      is("nothing"));
+  }
+}
+
+TEST(AllocationFailure, Region) {
+  ScratchDirectory scratch;  // a scan that loses a corner writes its diagnostics here
+  const ImagePtr picture = boxesPicture();
+  std::unique_ptr<WRegion> shape;
+  const auto prepare = [&] {
+    shape = std::make_unique<WRegion>();
+    shape->makeMask(picture.get());
+  };
+  const auto finish = [&] {
+    const std::string outcome = describe(shape->region);
+    shape.reset();
+    return outcome;
+  };
+  refuseEachRequest(prepare, [&] { shape->buildTreeRegion(); }, finish, is("no region"));
+  refuseEachRequest(prepare, [&] { shape->buildOutlineRegion(); }, finish, is("no region"));
+}
+
+// A window system that records nothing, so its own bookkeeping takes no memory.
+class QuietWindowPort : public WindowPort {
+ public:
+  ~QuietWindowPort() override { delete surface_.shape; }
+  Rect windowRect() const override { return rect_; }
+  Rect workArea() const override { return {0, 0, 1280, 1024}; }
+  Rect helpDialogRect() const override { return {400, 100, 760, 600}; }
+  void show(int) override {}
+  void destroy() override {}
+  void showHelpDialog() override {}
+  void moveWindow(Point origin, Size size) override {
+    rect_ = {origin.x, origin.y, origin.x + size.width, origin.y + size.height};
+  }
+  void placeOnTop(Point origin, Size size) override { moveWindow(origin, size); }
+  void sinkToBottom() override {}
+  void repaintNow() override {}
+  void removeRegion(bool) override {
+    delete surface_.shape;
+    surface_.shape = nullptr;
+  }
+  void applyRegion(WRegion& shape) override { shape.applyRegion(&surface_); }
+  void paintNow(RasterImage*) override {}
+  void bringToForeground() override {}
+  void setCursor(Cursor) override {}
+
+ private:
+  Rect rect_ = {100, 100, 300, 300};
+  ShapedSurface surface_;
+};
+
+class QuietAppPort : public AppPort {
+ public:
+  std::unique_ptr<WindowPort> createWindowPort(ImageWindow&) override {
+    return std::unique_ptr<WindowPort>(new (std::nothrow) QuietWindowPort);
+  }
+  void postQuit() override {}
+  bool shiftHeld() const override { return false; }
+  Rect workArea() const override { return {0, 0, 1280, 1024}; }
+  bool paintPending() const override { return false; }
+  bool keyHeld(uint32_t) const override { return true; }
+  ClockReading now() const override { return {1700000000, 250}; }
+};
+
+std::string describeRects(const ViewerApp& app) {
+  std::string text;
+  for (ImageWindow* window : app.windows) {
+    const Rect rect = window->port().windowRect();
+    text += std::to_string(rect.left) + "," + std::to_string(rect.top) + " ";
+  }
+  return text;
+}
+
+class AllocationFailureApp : public testing::Test {
+ protected:
+  QuietAppPort windowSystem;
+  std::unique_ptr<ViewerApp> app;
+
+  void startApp(int windows) {
+    app = std::make_unique<ViewerApp>(windowSystem, builtInImagesFromResources(), 1);
+    for (int i = 0; i < windows; ++i) app->openWindow(kPatternJpeg.c_str(), 5);
+  }
+};
+
+// Opening is the picture's load with its fall-backs: a load that runs out of
+// memory shows the error image (or, without memory even for that, nothing),
+// and a window that cannot be had does not join the list.
+TEST_F(AllocationFailureApp, OpeningAWindow) {
+  ImageWindow* window = nullptr;
+  refuseEachRequest(
+      [&] { startApp(0); }, [&] { window = app->openWindow(kPatternJpeg.c_str(), 5); },
+      [&] {
+        std::string outcome = "no window";
+        if (window) outcome = window->loadFailed ? "error image" : describe(window->displayed);
+        if (!window && !app->windows.empty()) outcome = "a list entry without its window";
+        app.reset();
+        return outcome;
+      },
+      [](const std::string& outcome) { return outcome == "no window" || outcome == "error image"; });
+}
+
+TEST_F(AllocationFailureApp, KeepingTheOpenRequestPath) {
+  const std::string path(100, 'p');
+  bool kept = false;
+  refuseEachRequest(
+      [&] { startApp(1); },
+      [&] { kept = app->windows[0]->keepRequestPath(path.c_str(), path.size()); },
+      [&] {
+        const std::string outcome = kept ? app->windows[0]->requestPath : "refused, " + app->windows[0]->requestPath;
+        app.reset();
+        return outcome;
+      },
+      is("refused, "));
+}
+
+TEST_F(AllocationFailureApp, ArrangementWithoutItsPermutationMovesNothing) {
+  std::string before;
+  refuseEachRequest(
+      [&] {
+        startApp(3);
+        before = describeRects(*app);
+      },
+      [&] { app->spreadAcross(); },
+      [&] {
+        const std::string outcome = describeRects(*app) == before ? "nothing moved" : describeRects(*app);
+        app.reset();
+        return outcome;
+      },
+      is("nothing moved"));
+}
+
+// The force layout runs at every key repeat: it must not allocate at all.
+TEST_F(AllocationFailureApp, ForceLayoutAllocatesNothing) {
+  startApp(4);
+  const std::string before = describeRects(*app);
+  startAllocationCount(0);
+  app->forceLayout(0, LayoutMode::Repel);
+  EXPECT_EQ(allocationCount(), 0u);
+  EXPECT_NE(describeRects(*app), before);
+}
+
+}  // namespace

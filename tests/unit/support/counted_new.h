@@ -1,0 +1,9 @@
+// The test program's operator new and delete pass the core's allocation door
+// (image/allocation.h), so an allocation-failure test refuses the standard
+// containers' requests in turn with everything else.
+#pragma once
+
+#include <cstdint>
+
+// Objects from operator new not yet deleted, across the whole program.
+int64_t liveObjectCount();
