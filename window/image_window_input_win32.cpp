@@ -2,7 +2,9 @@
 
 #include <shellapi.h>
 
+#include <memory>
 #include <string>
+#include <type_traits>
 
 #include "app/callback_guard_win32.h"
 #include "app/program_resources_win32.h"
@@ -133,6 +135,8 @@ class InputHandler {
   }
 
   void acceptDrop(HDROP drop) {
+    // The drop goes back to the shell however this ends, a failed path copy included.
+    const std::unique_ptr<std::remove_pointer_t<HDROP>, decltype(&DragFinish)> finish(drop, &DragFinish);
     const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
     if ((count == 1 && !window_.isReduced) || !window_.app) {
       POINT point;
@@ -142,7 +146,6 @@ class InputHandler {
     } else {
       for (UINT i = 0; i < count; ++i) window_.app->openWindow(droppedPath(drop, i).c_str(), SW_SHOW);
     }
-    DragFinish(drop);
   }
 
   LRESULT onOpenRequest(const COPYDATASTRUCT* request) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/viewer_app.h"
+#include "image/allocation.h"
 #include "support/fake_window_system.h"
 
 namespace {
@@ -201,4 +202,31 @@ TEST_F(ImageWindowTest, ADropThatFailsShowsTheErrorImageKeepingTheDropPlace) {
   EXPECT_TRUE(window->loadFailed);
   EXPECT_EQ(port(window).rect.left, drop.x - 100 * 173 / 400);
   EXPECT_EQ(port(window).rect.top, drop.y - 150 * 186 / 300);
+}
+
+// A reduced window asked for another factor keeps its copy until the new one
+// exists: without memory for it the window stays as it was, and what it shows
+// is still whole (a freed copy would be read here, and caught by the sanitizer).
+TEST_F(ImageWindowTest, ReReductionWithoutMemoryLeavesTheWindowAsItWas) {
+  ImageWindow* window = open(writeBoxGif("rereduce.gif", 200, 120, {20, 20, 100, 60}));
+  window->showReduced({-1, -1});
+  RasterImage* atEight = window->reducedImage;
+  const Rect rect = port(window).rect;
+  app.reductionFactor = 3;
+  startAllocationCount(1);
+  window->showReduced({-1, -1});
+  startAllocationCount(0);
+  EXPECT_EQ(window->reducedImage, atEight);
+  EXPECT_EQ(window->displayed, atEight);
+  EXPECT_EQ(window->reducedFactor, 8);
+  EXPECT_EQ(port(window).rect, rect);
+  expectConsistent(window);
+  int sum = 0;
+  for (int32_t y = 0; y < atEight->height; ++y) sum += atEight->rows[y][0];
+  EXPECT_GT(sum, 0);
+
+  window->showReduced({-1, -1});  // with memory again the new factor takes
+  EXPECT_EQ(window->reducedFactor, 3);
+  EXPECT_EQ(port(window).rect.width(), 67);
+  expectConsistent(window);
 }

@@ -1,7 +1,13 @@
 // Messages from outside the program that reach an image window: the system's
-// close command and the open request of a second start.
+// close command, the open request of a second start and a drop.
+#include <shlobj.h>
+
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
+#include "image/allocation.h"
 #include "support/app_fixture.h"
 #include "window/image_window_input_win32.h"
 
@@ -50,4 +56,38 @@ TEST_F(WindowMessagesWin32, OpenRequestsOpenAWindowAndReplyWithIt) {
   ASSERT_EQ(app.windows.size(), 3u);
   EXPECT_EQ(receiver->requestPath, "Z:\\no\\such\\file.jpg");
   EXPECT_TRUE(app.windows[2]->loadFailed);
+}
+
+TEST_F(WindowMessagesWin32, OpenRequestWithoutMemoryForItsPathRepliesFourAndOpensNothing) {
+  ImageWindow* receiver = app.openWindow("", SW_SHOWNOACTIVATE);
+  const std::string path(200, 'x');  // longer than a string keeps in place
+  startAllocationCount(1);
+  const LRESULT reply = sendOpenRequest(windowHandle(*receiver), path.c_str(), DWORD(path.size()));
+  startAllocationCount(0);
+  EXPECT_EQ(reply, kOpenRequestOutOfMemory);
+  EXPECT_EQ(app.windows.size(), 1u);
+  EXPECT_TRUE(receiver->requestPath.empty());
+}
+
+// A drop whose path cannot be copied ends that one message: no exception
+// reaches the window system, the drop is released and the window keeps its picture.
+TEST_F(WindowMessagesWin32, DropWithoutMemoryForItsPathChangesNothing) {
+  ImageWindow* target = app.openWindow("", SW_SHOWNOACTIVATE);
+  const RasterImage* shown = target->displayed;
+  const std::string path = "Z:\\" + std::string(200, 'd') + ".jpg";
+  HGLOBAL drop = GlobalAlloc(GHND, sizeof(DROPFILES) + path.size() + 2);
+  ASSERT_NE(drop, nullptr);
+  auto* files = static_cast<DROPFILES*>(GlobalLock(drop));
+  files->pFiles = sizeof(DROPFILES);
+  std::memcpy(reinterpret_cast<char*>(files) + sizeof(DROPFILES), path.c_str(), path.size());
+  GlobalUnlock(drop);
+
+  startAllocationCount(1);
+  const LRESULT result = SendMessageA(windowHandle(*target), WM_DROPFILES, WPARAM(drop), 0);
+  startAllocationCount(0);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(target->displayed, shown);
+  EXPECT_TRUE(target->isLogo);
+  EXPECT_EQ(app.windows.size(), 1u);
+  EXPECT_EQ(GlobalSize(drop), 0u) << "the drop was not released";
 }
