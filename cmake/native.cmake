@@ -22,10 +22,17 @@ add_executable(unit_tests ${unit_sources} ${unit_helpers})
 target_include_directories(unit_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/unit)
 target_link_libraries(unit_tests PRIVATE vemlo_core GTest::gtest_main)
 # giflib: the reference decoder of the GIF tests and benchmark, never linked into the product.
-find_library(GIF_LIBRARY gif REQUIRED)
-target_link_libraries(unit_tests PRIVATE ${GIF_LIBRARY})
+find_package(GIF REQUIRED)
+target_link_libraries(unit_tests PRIVATE GIF::GIF)
 target_compile_definitions(unit_tests PRIVATE VEMLO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "VEMLO_TOOLS_DIR=${PROJECT_BINARY_DIR}/tools")
+# Tests start the tools as VEMLO_TOOLS_EMULATOR VEMLO_TOOLS_DIR/NAME: a
+# cross-built tool runs through the same emulator as the tests.  The second
+# variable goes through ENVIRONMENT_MODIFICATION because gtest_discover_tests
+# splits a list-valued ENVIRONMENT into separate properties.
+list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " tools_emulator)
+gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 60 PROPERTIES
+  ENVIRONMENT "VEMLO_TOOLS_DIR=${PROJECT_BINARY_DIR}/tools"
+  ENVIRONMENT_MODIFICATION "VEMLO_TOOLS_EMULATOR=set:${tools_emulator}")
 
 # Every tools/NAME/ folder with a CMakeLists.txt is one tool, built into build/native/tools/.
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tools)
@@ -47,7 +54,7 @@ if(NOT VEMLO_SANITIZE)
       target_link_libraries(${name} PRIVATE vemlo_core benchmark::benchmark)
     endforeach()
     if(TARGET gif_bench)
-      target_link_libraries(gif_bench PRIVATE ${GIF_LIBRARY})
+      target_link_libraries(gif_bench PRIVATE GIF::GIF)
     endif()
     # OpenCV's findContours, the shape benchmark's peer; only scripts/bench-shapes installs it.
     find_package(OpenCV QUIET COMPONENTS core imgproc)

@@ -9,7 +9,10 @@
 
 std::string toolPath(const std::string& name) {
   const char* dir = std::getenv("VEMLO_TOOLS_DIR");
-  return dir ? std::string(dir) + "/" + name : std::string();
+  if (!dir) return std::string();
+  const char* emulator = std::getenv("VEMLO_TOOLS_EMULATOR");
+  const std::string path = std::string(dir) + "/" + name;
+  return emulator && *emulator ? std::string(emulator) + " " + path : path;
 }
 
 int exitStatusOf(const std::string& command) {

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-// The path of a tool built into VEMLO_TOOLS_DIR, or empty outside ctest.
+// The command that starts a tool built into VEMLO_TOOLS_DIR, or empty outside
+// ctest: its path, behind VEMLO_TOOLS_EMULATOR when a cross build sets one.
 std::string toolPath(const std::string& name);
 // The exit status of a shell command, its standard error discarded (−1 if it did not exit).
 int exitStatusOf(const std::string& command);
