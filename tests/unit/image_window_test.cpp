@@ -7,6 +7,7 @@
 #include "app/viewer_app.h"
 #include "image/allocation.h"
 #include "support/fake_window_system.h"
+#include "support/tool_runner.h"
 
 namespace {
 
@@ -228,5 +229,19 @@ TEST_F(ImageWindowTest, ReReductionWithoutMemoryLeavesTheWindowAsItWas) {
   window->showReduced({-1, -1});  // with memory again the new factor takes
   EXPECT_EQ(window->reducedFactor, 3);
   EXPECT_EQ(port(window).rect.width(), 67);
+  expectConsistent(window);
+}
+
+TEST_F(ImageWindowTest, DecompressionBombShowsTheErrorImage) {
+  // A 40-byte GIF that claims 65535 × 65535 pixels.
+  const std::vector<uint8_t> bomb = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0,
+                                     0, 0, 0, 0x2C, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 2,
+                                     2, 0x44, 0x01, 0, 0x3B};
+  const std::string path = testing::TempDir() + "bomb.gif";
+  writeFile(path, bomb);
+  testing::internal::CaptureStderr();
+  ImageWindow* window = open(path);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("65535 x 65535"), std::string::npos);
+  EXPECT_TRUE(window->loadFailed);
   expectConsistent(window);
 }
