@@ -15,3 +15,15 @@ TEST(CheckedSize, OverflowAndNegativesGiveNothing) {
   EXPECT_FALSE(checkedSum(std::numeric_limits<size_t>::max(), 1));
   EXPECT_EQ(checkedSum(3, 4), size_t{7});
 }
+
+// A 65536 × 65536 byte count is 2^32: exact with a 64-bit size_t, refused by
+// a 32-bit one (the i686 release build), where the plain product would wrap to 0.
+TEST(CheckedSize, ProductsBeyondThirtyTwoBitsDependOnTheBuild) {
+  const auto product = checkedProduct(65536, 65536);
+  if (sizeof(size_t) == 4) {
+    EXPECT_FALSE(product);
+    EXPECT_FALSE(checkedSum(size_t{0xFFFFFFFF}, 1));
+  } else {
+    EXPECT_EQ(product, size_t{1} << 32);
+  }
+}
