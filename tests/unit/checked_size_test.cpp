@@ -20,10 +20,10 @@ TEST(CheckedSize, OverflowAndNegativesGiveNothing) {
 // a 32-bit one (the i686 release build), where the plain product would wrap to 0.
 TEST(CheckedSize, ProductsBeyondThirtyTwoBitsDependOnTheBuild) {
   const auto product = checkedProduct(65536, 65536);
-  if (sizeof(size_t) == 4) {
+  if constexpr (sizeof(size_t) == 4) {
     EXPECT_FALSE(product);
     EXPECT_FALSE(checkedSum(size_t{0xFFFFFFFF}, 1));
   } else {
-    EXPECT_EQ(product, size_t{1} << 32);
+    EXPECT_EQ(product, uint64_t{1} << 32);
   }
 }
