@@ -29,6 +29,14 @@ void* allocateZeroedBlock(size_t count, size_t size) {
   return counted(count && size ? std::calloc(count, size) : std::calloc(1, 1));
 }
 
+void* reallocateBlock(void* block, size_t bytes) {
+  if (!allocationPermitted()) return counted(nullptr);
+  void* moved = std::realloc(block, bytes ? bytes : 1);
+  // A block that moves or grows stays one block; only a new one counts again.
+  if (!moved || !block) return counted(moved);
+  return moved;
+}
+
 void releaseBlock(void* block) {
   if (block) --liveBlocks;
   std::free(block);

@@ -18,8 +18,16 @@ void* allocateBlock(size_t bytes);
 // calloc(count, size) with the same rules.
 void* allocateZeroedBlock(size_t count, size_t size);
 
+// realloc(block, bytes) with the same rules; on failure block stays as it was.
+void* reallocateBlock(void* block, size_t bytes);
+
 // free(block); accepts nothing.
 void releaseBlock(void* block);
+
+// The deleter of owners of such blocks (std::unique_ptr).
+struct BlockRelease {
+  void operator()(void* block) const { releaseBlock(block); }
+};
 
 // Requests that came back with nothing, here or in code that takes memory
 // elsewhere and reports its failures with noteAllocationFailure.  A build of

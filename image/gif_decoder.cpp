@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "image/allocation.h"
+#include "image/file_bytes.h"
 #include "image/gif_decoder_state.h"
 
 namespace {
@@ -120,7 +121,7 @@ int parseWith(bool exactPathOnly, const uint8_t* input, size_t size, RasterImage
   initRasterImage(image);
   image->header.biBitCount = 8;
   // About 56 KiB of tables: on the heap, not on the caller's stack; all zero.
-  std::unique_ptr<GifDecoder, GifFreeDeleter> decoder(
+  std::unique_ptr<GifDecoder, BlockRelease> decoder(
       static_cast<GifDecoder*>(allocateZeroedBlock(1, sizeof(GifDecoder))));
   if (!decoder) return 1;
   GifDecoder& d = *decoder;
@@ -164,19 +165,7 @@ RasterImage* decodeGif(const uint8_t* input, size_t size) { return decodeWith(fa
 RasterImage* decodeGifExact(const uint8_t* input, size_t size) { return decodeWith(true, input, size); }
 
 RasterImage* loadGif(const char* path) {
-  std::FILE* file = std::fopen(path, "rb");
-  if (!file) return nullptr;
-  std::unique_ptr<uint8_t, GifFreeDeleter> buffer;
-  size_t bytesRead = 0;
-  long size = -1;
-  if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
-  // ftell gives -1 for a size it cannot state (over 2 GiB with a 32-bit long).
-  if (size >= 0 && std::fseek(file, 0, SEEK_SET) == 0) {
-    const size_t bytes = static_cast<size_t>(size);
-    buffer.reset(static_cast<uint8_t*>(allocateBlock(bytes)));
-    if (buffer) bytesRead = std::fread(buffer.get(), 1, bytes, file);
-  }
-  std::fclose(file);
-  if (!buffer) return nullptr;
-  return decodeGif(buffer.get(), bytesRead);
+  size_t size = 0;
+  const FileBytes bytes = readFileBytes(path, size);
+  return bytes ? decodeGif(bytes.get(), size) : nullptr;
 }

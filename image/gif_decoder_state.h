@@ -69,10 +69,6 @@ inline uint8_t readGifByte(GifDecoder& decoder) {
 // Reads count (red, green, blue) triples into colours[0, count).
 void readGifColourTable(GifDecoder& decoder, RGBQUAD* colours, int32_t count);
 
-struct GifFreeDeleter {
-  void operator()(void* block) const { releaseBlock(block); }
-};
-
 // Decodes the image block at pos (just after its 0x2C byte) into image.
 // Returns false when the block ends before its data or memory is short.
 bool decodeGifImage(GifDecoder& decoder, RasterImage* image);

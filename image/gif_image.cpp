@@ -14,7 +14,7 @@ namespace {
 constexpr size_t kCodeDataTail = 256;  // zero bytes after the data: readCode never looks at bounds
 constexpr int32_t kLargestCodeSize = 11;  // a larger clear code lies beyond the table
 
-using Buffer = std::unique_ptr<uint8_t, GifFreeDeleter>;
+using Buffer = std::unique_ptr<uint8_t, BlockRelease>;
 
 int32_t readWord(GifDecoder& d) {
   const int32_t low = readGifByte(d);

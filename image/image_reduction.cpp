@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 #include "image/allocation.h"
 #include "image/checked_size.h"
@@ -262,11 +263,37 @@ bool canReduce(const RasterImage* source) {
   return source->header.biBitCount == 8 || source->header.biBitCount == 24;
 }
 
+bool reduceAlpha(const RasterImage* source, int32_t n, RasterImage* destination) {
+  if (!allocateAlpha(destination)) return false;
+  const int32_t width = source->header.biWidth, height = source->height;
+  const int32_t columns = destination->header.biWidth;
+  std::unique_ptr<uint32_t, BlockRelease> sums(static_cast<uint32_t*>(allocateBlock(size_t(columns) * sizeof(uint32_t))));
+  if (!sums) return false;
+  for (int32_t b = 0; b < destination->height; ++b) {
+    const int32_t top = b * n, bandHeight = std::min(n, height - top);
+    std::fill_n(sums.get(), columns, 0u);
+    for (int32_t r = top; r < top + bandHeight; ++r) {
+      const uint8_t* alpha = alphaRow(source, r);
+      for (int32_t i = 0, x = 0; i < columns; ++i)
+        for (const int32_t end = std::min(x + n, width); x < end; ++x) sums.get()[i] += alpha[x];
+    }
+    uint8_t* out = alphaRow(destination, b);
+    for (int32_t i = 0; i < columns; ++i) {
+      const int32_t blockWidth = std::min(n, width - i * n);
+      out[i] = static_cast<uint8_t>(sums.get()[i] / uint32_t(blockWidth * bandHeight));
+    }
+  }
+  return true;
+}
+
 RasterImage* reduceImage(const RasterImage* source, int32_t n) {
   if (!canReduce(source)) return nullptr;
   auto* reduced = static_cast<RasterImage*>(allocateZeroedBlock(1, sizeof(RasterImage)));
   if (!reduced) return nullptr;
-  if ((source->header.biBitCount == 8 ? reduce8 : reduce24)(source, n, reduced) == 0) return reduced;
+  // A picture's own transparency is reduced with its colour, by the same box rule.
+  if ((source->header.biBitCount == 8 ? reduce8 : reduce24)(source, n, reduced) == 0 &&
+      (!source->alpha || reduceAlpha(source, n, reduced)))
+    return reduced;
   freeRasterImage(reduced);
   return nullptr;
 }

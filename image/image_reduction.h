@@ -20,6 +20,11 @@ bool canReduce(const RasterImage* source);
 
 // The reduced copy a reduced window shows: a new record (zero-filled, so that
 // a failed reduction leaves one freeRasterImage accepts) filled by reduce8 or
-// reduce24 as the source's bit count asks.  Nothing for other bit counts or on
-// failure.  The caller owns the result.
+// reduce24 as the source's bit count asks, with the source's alpha plane
+// reduced beside it.  Nothing for other bit counts or on failure.  The caller
+// owns the result.
 RasterImage* reduceImage(const RasterImage* source, int32_t n);
+
+// Adds to a reduction of source at n (already in destination) the box
+// averages of source's alpha plane.  False when memory is short.
+bool reduceAlpha(const RasterImage* source, int32_t n, RasterImage* destination);

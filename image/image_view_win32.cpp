@@ -1,7 +1,12 @@
 #include "image/image_view_win32.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+
+#include "image/allocation.h"
+#include "image/checkerboard.h"
 
 LOGPALETTE* ImageView::mkLogPalette(const RasterImage* image) {
   auto* logPalette =
@@ -30,8 +35,46 @@ void ImageView::ensurePalette(RasterImage* image) {
   image->logPalette = nullptr;
 }
 
+namespace {
+
+// Rows composited at a time: a few kilobytes to a few hundred, whatever the height.
+constexpr int32_t kBandRows = 32;
+
+}  // namespace
+
+void ImageView::paintOverCheckerboard(HDC dc, const RasterImage* image, int xOffset, int yOffset) {
+  const int32_t width = image->header.biWidth;
+  const int32_t stride = rowStride(width, 24);
+  std::unique_ptr<uint8_t, BlockRelease> band(
+      static_cast<uint8_t*>(allocateBlock(size_t(stride) * kBandRows)));
+  if (!band) return;  // nothing shown until the next paint finds the memory
+  BITMAPINFOHEADER header = image->header;
+  header.biBitCount = 24;
+  const auto* info = reinterpret_cast<const BITMAPINFO*>(&header);
+  // Only the bands the paint needs: a picture larger than the screen is not
+  // composited whole at every paint.
+  RECT clip = {0, 0, width, image->height};
+  GetClipBox(dc, &clip);
+  const int32_t first = std::max(0, int32_t(clip.top) + yOffset) / kBandRows * kBandRows;
+  const int32_t end = std::min(image->height, int32_t(clip.bottom) + yOffset);
+  for (int32_t top = first; top < end; top += kBandRows) {
+    const int32_t rows = std::min(kBandRows, image->height - top);
+    for (int32_t r = 0; r < rows; ++r) compositeRow(image, top + r, band.get() + size_t(r) * size_t(stride));
+    header.biHeight = -rows;
+    if (!SetDIBitsToDevice(dc, -xOffset, top - yOffset, DWORD(width), DWORD(rows), 0, 0, 0, UINT(rows),
+                           band.get(), info, DIB_RGB_COLORS)) {
+      paintError(dc, "SetDIBitsToDevice", 80);
+      return;
+    }
+  }
+}
+
 void ImageView::paint(HDC dc, RasterImage* image, int xOffset, int yOffset) {
   if (!image) return;
+  if (image->alpha) {
+    paintOverCheckerboard(dc, image, xOffset, yOffset);
+    return;
+  }
   if (image->header.biBitCount < 16) {
     ensurePalette(image);
     if (!SelectPalette(dc, image->palette, FALSE)) paintError(dc, "SelectPalette", 1);

@@ -1,5 +1,6 @@
 // ImageView: draws a RasterImage into a device context with one
-// SetDIBitsToDevice call, making its GDI palette on first use.
+// SetDIBitsToDevice call, making its GDI palette on first use; a picture with
+// its own transparency is drawn over a checkerboard, band by band.
 #pragma once
 
 #include <windows.h>
@@ -18,6 +19,10 @@ class ImageView {
   // Draws the whole image with its top-left corner at (-xOffset, -yOffset).
   // Failing calls write their error into the window and drawing goes on.
   static void paint(HDC dc, RasterImage* image, int xOffset, int yOffset);
+
+  // Draws the rows of a picture with an alpha plane that the device context's
+  // clip box needs, blended over the checkerboard.
+  static void paintOverCheckerboard(HDC dc, const RasterImage* image, int xOffset, int yOffset);
 
   // Writes "call: system text" for the thread's last error at (1, y).
   static void paintError(HDC dc, const char* callName, int y);

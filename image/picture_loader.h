@@ -1,10 +1,11 @@
-// Loading a picture file of either kind.
+// Loading a picture file of any kind the viewer reads.
 #pragma once
 
 #include "image/raster_image.h"
 
-// The picture at path, or nothing when neither the JPEG loader nor the GIF
-// decoder can read it.  The two loaders alone decide the kind of file, JPEG
-// first, whatever its name; a GIF thus leaves the JPEG library's message on
-// standard error.  The caller owns the result.
+// The picture at path, or nothing when no loader can read it.  PNG and WebP
+// files are known by their signatures; everything else goes to the JPEG
+// loader and then the GIF decoder, which alone decide, whatever the file's
+// name (a GIF thus leaves the JPEG library's message on standard error).
+// The caller owns the result.
 RasterImage* loadPicture(const char* path);

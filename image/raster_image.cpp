@@ -23,6 +23,7 @@ void freeRasterImage(RasterImage* image) {
   if (!image) return;
   releaseBlock(image->rows);
   releaseBlock(image->bits);
+  releaseBlock(image->alpha);
   if (image->palette) deletePaletteHandle(image->palette);
   releaseBlock(image);
 }
@@ -58,4 +59,10 @@ bool allocatePixels(RasterImage* image, int32_t stride) {
   releaseBlock(image->bits);
   image->bits = nullptr;
   return false;
+}
+
+bool allocateAlpha(RasterImage* image) {
+  const auto bytes = checkedProduct(image->height, rowStride(image->header.biWidth, 8));
+  image->alpha = bytes && *bytes <= kLargestPixelBytes ? static_cast<uint8_t*>(allocateBlock(*bytes)) : nullptr;
+  return image->alpha != nullptr;
 }

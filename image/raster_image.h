@@ -10,6 +10,8 @@
 struct RasterImage {
   uint8_t* bits;          // owned: height rows of rowStride bytes, top row first
   uint8_t** rows;         // owned: rows[r] == bits + r * stride
+  uint8_t* alpha;         // owned: a 24-bit picture's own transparency, one byte per pixel
+                          // in height rows of rowStride(width, 8); nothing when opaque
   LOGPALETTE* logPalette; // only set while ImageView::ensurePalette runs
   HPALETTE palette;       // owned: made at the first paint of an image below 16 bits
   int32_t scanCount;      // the edge-tree build's call counter
@@ -49,6 +51,15 @@ constexpr size_t kLargestPixelBytes = INT32_MAX;
 // True when a width × height picture of bitCount bits per pixel stays within
 // kLargestPixelBytes; otherwise false, after a line on stderr naming the size.
 bool pictureFitsLimit(int32_t width, int32_t height, int32_t bitCount);
+
+// Allocates the alpha plane of a picture whose size is set (not cleared).
+// False, with alpha left empty, when memory is short.
+bool allocateAlpha(RasterImage* image);
+
+// Row r of the alpha plane.
+inline uint8_t* alphaRow(const RasterImage* image, int32_t r) {
+  return image->alpha + size_t(r) * size_t(rowStride(image->header.biWidth, 8));
+}
 
 // Allocates bits for height rows of the stride (not cleared) and builds the row
 // table.  Returns false with both left empty when the size passes

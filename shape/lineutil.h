@@ -32,7 +32,7 @@ ContourPoint* extractCorners(const ContourPoint* outline, int32_t* count);
 void pn_bounds(const ContourPoint* list, int32_t* count, int32_t* minX, int32_t* minY,
                int32_t* maxX, int32_t* maxY);
 
-// The points as a new malloc'd array in list order (release with free), their
+// The points as a new array in list order (release with releaseBlock), their
 // number in *count.  Nothing for an empty list or when memory runs out.
 RegionPoint* pn_toPoints(const ContourPoint* list, int32_t* count);
 

@@ -12,6 +12,8 @@ namespace {
 
 // A byte this much or more away from the key's makes a 24-bit pixel foreground.
 constexpr int kColourTolerance = 16;
+// A pixel of a picture with its own transparency is inside from this alpha up.
+constexpr uint8_t kOpaqueAlpha = 128;
 
 struct MaskColour {
   uint8_t red, green, blue;
@@ -47,6 +49,14 @@ void classifyIndexedRow(const RasterImage* image, RasterImage* mask, int32_t y) 
   for (; x + kWordBytes <= width; x += kWordBytes)
     storeWord(out + x, nonZeroBytes(loadWord(source + x) ^ (key * kEveryByte)));
   for (; x < width; ++x) out[x] = source[x] == key ? 0 : 1;
+}
+
+// Row y of the mask from a picture's own transparency: inside where it is at
+// least half opaque.
+void classifyAlphaRow(const RasterImage* image, RasterImage* mask, int32_t y) {
+  const uint8_t* alpha = alphaRow(image, y);
+  uint8_t* out = mask->rows[y];
+  for (int32_t x = 0; x < mask->header.biWidth; ++x) out[x] = alpha[x] >= kOpaqueAlpha ? 1 : 0;
 }
 
 // Row y of the mask from a 24-bit picture: colours against the key's, with tolerance.
@@ -190,7 +200,10 @@ void WRegion::makeMask(const RasterImage* image) {
   fillColourTable(made);
   // An empty picture has no top-left pixel to key on and nothing to classify.
   if (width > 0 && made->height > 0) {
-    if (bitCount == 8) {
+    if (image->alpha) {
+      // The picture says itself what is inside: no key, no tolerance, no thinning.
+      makeCleanRows(made, [image, made](int32_t y) { classifyAlphaRow(image, made, y); });
+    } else if (bitCount == 8) {
       makeCleanRows(made, [image, made](int32_t y) { classifyIndexedRow(image, made, y); });
     } else {
       // The erosion passes keep their own row order; the clean-up runs after them.

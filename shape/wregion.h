@@ -21,7 +21,8 @@ class WRegion {
   WRegion& operator=(const WRegion&) = delete;
 
   // Replaces mask with the cleaned two-valued mask of image (8 or 24 bits per
-  // pixel) keyed on its top-left pixel; leaves it absent for anything else.
+  // pixel) keyed on its top-left pixel, or, for a picture with an alpha plane,
+  // from its alpha; leaves it absent for anything else.
   void makeMask(const RasterImage* image);
 
   // The full path: edge tree, size and coverage checks, then buildRegion.

@@ -1,0 +1,24 @@
+// PNG files into RasterImages, decoded by libspng.  Opaque pictures become the
+// images the viewer already has: palette and low-bit grey → 8 bits with their
+// colours, 8- and 16-bit grey → 8 bits under the grey ramp, colour → 24 bits
+// (blue, green, red).  Pictures with transparency (an alpha channel or a tRNS
+// chunk) → 24 bits with their colour as stored and an alpha plane beside it.
+// 16-bit samples count by their high byte; no gamma or colour-profile
+// correction.  Of an animated file, the default image (the first frame).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "image/raster_image.h"
+
+// Decodes the PNG held in data[0, size) into a new image, or nothing after a
+// line on stderr.  A file damaged or cut short after its first rows (not
+// interlaced) keeps the rows that decoded, the rest zero.  data stays the caller's.
+RasterImage* decodePng(const uint8_t* data, size_t size);
+
+// Reads the file at path whole and decodes it with decodePng.
+RasterImage* loadPng(const char* path);
+
+// True when data starts with the PNG signature.
+bool isPng(const uint8_t* data, size_t size);
