@@ -20,10 +20,11 @@ add_subdirectory(/usr/src/googletest ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FR
 
 file(GLOB win32_test_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/win32/*_test_win32.cpp)
 file(GLOB win32_test_helpers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/win32/support/*.cpp)
-# The test-side GIF pictures are portable; the Win32 tests make theirs with them too.
+# The test-side GIF and PNG pictures are portable; the Win32 tests make theirs with them too.
 # counted_new makes every operator new of the tests refusable, as natively.
 list(APPEND win32_test_helpers ${PROJECT_SOURCE_DIR}/tests/unit/support/gif_writer.cpp
      ${PROJECT_SOURCE_DIR}/tests/unit/support/box_gif.cpp
+     ${PROJECT_SOURCE_DIR}/tests/unit/support/png_writer.cpp
      ${PROJECT_SOURCE_DIR}/tests/unit/support/counted_new.cpp)
 add_executable(win32_tests ${win32_test_sources} ${win32_test_helpers} ${resource_scripts})
 target_include_directories(win32_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/win32 ${PROJECT_SOURCE_DIR}/tests/unit)

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "image/allocation.h"
 #include "shape/lineutil.h"
 #include "support/mask_fixtures.h"
 
@@ -154,7 +155,7 @@ TEST(PointList, ToPointsKeepsListOrder) {
   EXPECT_EQ(points[0].x, 5);
   EXPECT_EQ(points[1].y, 11);
   EXPECT_EQ(points[2].x, 65535);
-  std::free(points);
+  releaseBlock(points);
 }
 
 TEST(PointList, InsertKeepsXOrderAndPutsEqualXAfter) {

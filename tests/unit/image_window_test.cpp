@@ -7,6 +7,7 @@
 #include "app/viewer_app.h"
 #include "image/allocation.h"
 #include "support/fake_window_system.h"
+#include "support/png_writer.h"
 #include "support/tool_runner.h"
 
 namespace {
@@ -244,4 +245,25 @@ TEST_F(ImageWindowTest, DecompressionBombShowsTheErrorImage) {
   EXPECT_NE(testing::internal::GetCapturedStderr().find("65535 x 65535"), std::string::npos);
   EXPECT_TRUE(window->loadFailed);
   expectConsistent(window);
+}
+
+TEST_F(ImageWindowTest, PictureWithItsOwnTransparencyIsShapedByIt) {
+  ImageWindow* window = open(writeRgbaPng("sticker.png", 120, 80, stickerPixels()));
+  ASSERT_FALSE(window->loadFailed);
+  ASSERT_NE(window->displayed->alpha, nullptr);
+  window->toggleTransparency();
+  expectConsistent(window);
+  EXPECT_TRUE(window->hasRegion);
+  EXPECT_TRUE(inShape(window, 35, 25));   // the card
+  EXPECT_TRUE(inShape(window, 88, 58));
+  EXPECT_FALSE(inShape(window, 10, 10));  // around it
+  EXPECT_FALSE(inShape(window, 60, 40));  // its window
+  EXPECT_FALSE(inShape(window, 90, 40));
+
+  // The reduced copy keeps the transparency, reduced with the colour.
+  window->toggleTransparency();
+  window->showReduced({-1, -1});
+  ASSERT_NE(window->displayed->alpha, nullptr);
+  EXPECT_EQ(alphaRow(window->displayed, 0)[0], 0);
+  EXPECT_EQ(alphaRow(window->displayed, 3)[4], 255);  // pixels 32..39 × 24..31: all card
 }

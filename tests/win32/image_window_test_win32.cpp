@@ -6,6 +6,7 @@
 
 #include "support/app_fixture.h"
 #include "support/box_gif.h"
+#include "support/png_writer.h"
 
 namespace {
 
@@ -210,4 +211,18 @@ TEST_F(ImageWindowWin32, TabCyclesForwardAndShiftTabBack) {
   SetKeyboardState(keys);
   app.cycleFocus(b);
   EXPECT_EQ(GetForegroundWindow(), windowHandle(*c));
+}
+
+TEST_F(ImageWindowWin32, TransparentPngShowsOverACheckerboardAndIsShapedByItsAlpha) {
+  ImageWindow* picture = open(writeRgbaPng("vemlo-sticker.png", 120, 80, stickerPixels()));
+  HWND window = windowHandle(*picture);
+  EXPECT_EQ(windowPixel(window, 0, 0), RGB(255, 255, 255));  // the checkerboard's squares
+  EXPECT_EQ(windowPixel(window, 8, 0), RGB(204, 204, 204));
+  EXPECT_EQ(windowPixel(window, 35, 25), RGB(200, 40, 30));
+  EXPECT_FALSE(hasWindowRegion(window));
+  picture->toggleTransparency();
+  EXPECT_TRUE(regionContains(window, 35, 25));
+  EXPECT_TRUE(regionContains(window, 88, 58));
+  EXPECT_FALSE(regionContains(window, 10, 10));
+  EXPECT_FALSE(regionContains(window, 60, 40));
 }

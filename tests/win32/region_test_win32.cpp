@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "image/allocation.h"
 #include "shape/pixel_region.h"
 #include "shape/wregion.h"
 
@@ -45,7 +46,7 @@ void addNodePixels(PixelRegion& pixels, const EdgeTreeNode* node) {
     int32_t count = 0;
     RegionPoint* points = pn_toPoints(node->contour, &count);
     pixels.combine(PixelRegion::polygon(points, count), node->fill == 1 ? RegionCombine::Or : RegionCombine::Xor);
-    std::free(points);
+    releaseBlock(points);
   }
   for (const EdgeTreeNode* child = node->firstChild; child; child = child->nextSibling) addNodePixels(pixels, child);
 }
