@@ -24,6 +24,9 @@ target_link_libraries(unit_tests PRIVATE vemlo_core GTest::gtest_main)
 # giflib: the reference decoder of the GIF tests and benchmark, never linked into the product.
 find_package(GIF REQUIRED)
 target_link_libraries(unit_tests PRIVATE GIF::GIF)
+# libpng: the reference reader and the writer of the PNG tests, never linked into the product.
+find_package(PNG REQUIRED)
+target_link_libraries(unit_tests PRIVATE PNG::PNG)
 target_compile_definitions(unit_tests PRIVATE VEMLO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 # Tests start the tools as VEMLO_TOOLS_EMULATOR VEMLO_TOOLS_DIR/NAME: a
 # cross-built tool runs through the same emulator as the tests.  The second
@@ -55,6 +58,10 @@ if(NOT VEMLO_SANITIZE)
     endforeach()
     if(TARGET gif_bench)
       target_link_libraries(gif_bench PRIVATE GIF::GIF)
+    endif()
+    # libpng: decodePng's peer in the image benchmark, never linked into the product.
+    if(TARGET png_webp_bench)
+      target_link_libraries(png_webp_bench PRIVATE PNG::PNG)
     endif()
     # OpenCV's findContours, the shape benchmark's peer; only scripts/bench-shapes installs it.
     find_package(OpenCV QUIET COMPONENTS core imgproc)

@@ -2,11 +2,11 @@
 // any input, a well-formed record when an image comes back, and the same
 // pixels from the fast path as from the exact walk.
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 #include "image/gif_decoder.h"
 #include "image/gif_decoder_state.h"
+#include "record_check.h"
 
 // Large declared images must take the decoder's allocation-failure path
 // rather than abort: pixel buffers above 64 MiB are refused.
@@ -15,10 +15,6 @@ extern "C" const char* __asan_default_options() {
 }
 
 namespace {
-
-void require(bool condition) {
-  if (!condition) std::abort();
-}
 
 void checkRecord(const RasterImage& image) {
   const int32_t width = image.header.biWidth;

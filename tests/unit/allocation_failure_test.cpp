@@ -1,11 +1,13 @@
 // Every allocation fails in turn: each operation runs once counting the
 // requests it makes through the allocation door (the decoders', the shape
-// code's, the JPEG library's and, in this program, every operator new), then
-// once for every k with the k-th refused.  Each refused run must end in the
-// operation's own failure result (or, where the refused request had a
-// fallback, the whole result) with nothing left allocated, and the first run
-// that refuses nothing must give the normal result.
+// code's, the JPEG and PNG libraries' and, in this program, every operator
+// new), then once for every k with the k-th refused.  Each refused run must
+// end in the operation's own failure result (or, where the refused request
+// had a fallback, the whole result) with nothing left allocated, and the
+// first run that refuses nothing must give the normal result.
 #include <gtest/gtest.h>
+#include <png.h>
+#include <webp/encode.h>
 
 #include <cstdio>
 #include <memory>
@@ -16,31 +18,33 @@
 #include "image/gif_decoder.h"
 #include "image/image_reduction.h"
 #include "image/jpeg_loader.h"
+#include "image/png_loader.h"
+#include "image/webp_loader.h"
 #include "shape/pixel_region.h"
 #include "shape/wregion.h"
 #include "support/box_gif.h"
 #include "support/counted_new.h"
 #include "support/fake_window_system.h"
 #include "support/mask_fixtures.h"
+#include "support/png_files.h"
+#include "support/raster_image_ptr.h"
 
 namespace {
 
-struct ImageFree {
-  void operator()(RasterImage* image) const { freeRasterImage(image); }
-};
-using ImagePtr = std::unique_ptr<RasterImage, ImageFree>;
-
 const std::string kPatternJpeg = VEMLO_SOURCE_DIR "/tests/fixtures/jpeg/pattern.jpg";
 
-// A picture's size, depth and a hash of its rows without their padding.
+// A picture's size, depth and a hash of its rows without their padding, and
+// of its alpha plane when it has one.
 std::string describe(const RasterImage* image) {
   if (!image) return "nothing";
   uint32_t hash = 2166136261u;
   const int32_t rowBytes = image->header.biWidth * image->header.biBitCount / 8;
   for (int32_t y = 0; y < image->height; ++y)
     for (int32_t x = 0; x < rowBytes; ++x) hash = (hash ^ image->rows[y][x]) * 16777619u;
+  for (int32_t y = 0; image->alpha && y < image->height; ++y)
+    for (int32_t x = 0; x < image->header.biWidth; ++x) hash = (hash ^ alphaRow(image, y)[x]) * 16777619u;
   return std::to_string(image->header.biWidth) + "x" + std::to_string(image->height) + "x" +
-         std::to_string(image->header.biBitCount) + " " + std::to_string(hash);
+         std::to_string(image->header.biBitCount) + (image->alpha ? " with alpha " : " ") + std::to_string(hash);
 }
 
 std::string describe(const PixelRegion* region) {
@@ -117,10 +121,54 @@ TEST(AllocationFailure, JpegLoad) {
   EXPECT_GT(requests, 10u);  // the library's own requests are counted too
 }
 
+// A picture with its own alpha, as the PNG loader makes it.
+ImagePtr alphaPicture() {
+  const auto bytes = pngFile({29, 19, PNG_COLOR_TYPE_RGB_ALPHA, 8, false, Transparency::None, 0, 0, 5});
+  return ImagePtr(decodePng(bytes.data(), bytes.size()));
+}
+
+// libspng takes its memory through the door too (its context, its chunk
+// buffers, zlib's state), so its requests are refused in turn with ours.
+TEST(AllocationFailure, PngDecode) {
+  const PngLayout layouts[] = {
+      {37, 11, PNG_COLOR_TYPE_RGB, 8, false, Transparency::None, 0, 0, 1},        // decoded into the rows
+      {13, 9, PNG_COLOR_TYPE_PALETTE, 2, true, Transparency::None, 4, 0, 2},      // through a scratch picture
+      {17, 5, PNG_COLOR_TYPE_RGB_ALPHA, 16, false, Transparency::None, 0, 0, 3},  // a scratch row and the alpha plane
+      {9, 9, PNG_COLOR_TYPE_PALETTE, 8, true, Transparency::Chunk, 200, 0, 4},    // tRNS, interlaced
+  };
+  for (const PngLayout& layout : layouts) {
+    const auto bytes = pngFile(layout);
+    ImagePtr image;
+    refuseEachRequest([] {}, [&] { image.reset(decodePng(bytes.data(), bytes.size())); },
+                      [&] { return describe(ImagePtr(std::move(image)).get()); }, is("nothing"));
+  }
+}
+
+// libwebp takes its memory with malloc, past the door: only our own requests
+// (the record, its rows, the alpha plane and the scratch rows) are refused here.
+TEST(AllocationFailure, WebpDecode) {
+  std::vector<uint8_t> rgba;
+  for (int i = 0; i < 23 * 17; ++i)
+    rgba.insert(rgba.end(), {uint8_t(i), uint8_t(i * 3), uint8_t(i * 7), uint8_t(i % 5 * 60)});
+  uint8_t* lossy = nullptr;
+  uint8_t* lossless = nullptr;
+  const size_t lossySize = WebPEncodeRGBA(rgba.data(), 23, 17, 23 * 4, 80, &lossy);
+  const size_t losslessSize = WebPEncodeLosslessRGBA(rgba.data(), 23, 17, 23 * 4, &lossless);
+  const std::vector<uint8_t> files[] = {{lossy, lossy + lossySize}, {lossless, lossless + losslessSize}};
+  WebPFree(lossy);
+  WebPFree(lossless);
+  for (const auto& file : files) {
+    ImagePtr image;
+    refuseEachRequest([] {}, [&] { image.reset(decodeWebp(file.data(), file.size())); },
+                      [&] { return describe(ImagePtr(std::move(image)).get()); }, is("nothing"));
+  }
+}
+
 TEST(AllocationFailure, Reduction) {
   const ImagePtr palette = boxesPicture();
   const ImagePtr colour(loadJpeg(kPatternJpeg.c_str()));
-  for (const RasterImage* source : {palette.get(), colour.get()}) {
+  const ImagePtr withAlpha = alphaPicture();
+  for (const RasterImage* source : {palette.get(), colour.get(), withAlpha.get()}) {
     ImagePtr reduced;
     refuseEachRequest([] {}, [&] { reduced.reset(reduceImage(source, 3)); },
                       [&] { return describe(ImagePtr(std::move(reduced)).get()); }, is("nothing"));
@@ -130,7 +178,8 @@ TEST(AllocationFailure, Reduction) {
 TEST(AllocationFailure, Mask) {
   const ImagePtr palette = boxesPicture();
   const ImagePtr colour(loadJpeg(kPatternJpeg.c_str()));
-  for (const RasterImage* picture : {palette.get(), colour.get()}) {
+  const ImagePtr withAlpha = alphaPicture();
+  for (const RasterImage* picture : {palette.get(), colour.get(), withAlpha.get()}) {
     std::unique_ptr<WRegion> shape;
     refuseEachRequest([&] { shape = std::make_unique<WRegion>(); }, [&] { shape->makeMask(picture); },
                       [&] {

@@ -11,51 +11,19 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/raster_image_ptr.h"
+#include "support/scratch_dir.h"
+#include "support/tool_runner.h"
+
 namespace {
 
-struct ImageFree {
-  void operator()(RasterImage* image) const { freeRasterImage(image); }
-};
-using ImagePtr = std::unique_ptr<RasterImage, ImageFree>;
 using Bytes = std::vector<uint8_t>;
 
-// A directory of its own for each test, removed with everything in it.
-class ScratchDir {
- public:
-  ScratchDir() {
-    char pattern[] = "/tmp/vemlo-jpeg-XXXXXX";
-    path_ = mkdtemp(pattern) ? pattern : "";
-  }
-  ~ScratchDir() {
-    if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
-  }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-Bytes readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const std::string& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 std::string text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
-// Runs a shell command; the tools are a test requirement (scripts/setup installs them).
-void run(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
 
 // loadJpeg with the standard error stream captured into `messages`.
 ImagePtr loadCapturing(const std::string& path, const std::string& capturePath, std::string& messages) {

@@ -2,17 +2,14 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "image/raster_image.h"
+#include "support/raster_image_ptr.h"
 
 namespace giftest {
 
-struct ImageDeleter {
-  void operator()(RasterImage* image) const { freeRasterImage(image); }
-};
-using ImagePtr = std::unique_ptr<RasterImage, ImageDeleter>;
+using ::ImagePtr;
 
 // The pixels of an 8-bit image row by row, without the row padding.
 std::vector<uint8_t> indicesOf(const RasterImage& image);

@@ -11,11 +11,7 @@
 #include "image/raster_image.h"
 #include "shape/lineutil.h"
 #include "shape/pixel_region.h"
-
-struct RasterImageDeleter {
-  void operator()(RasterImage* image) const { freeRasterImage(image); }
-};
-using ImagePtr = std::unique_ptr<RasterImage, RasterImageDeleter>;
+#include "support/raster_image_ptr.h"
 
 struct ListDeleter {
   void operator()(ContourPoint* list) const { pn_freeList(list); }

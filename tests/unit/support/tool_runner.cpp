@@ -1,5 +1,6 @@
 #include "support/tool_runner.h"
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -29,6 +30,8 @@ std::string outputOf(const std::string& command) {
   }
   return text;
 }
+
+void run(const std::string& command) { ASSERT_EQ(exitStatusOf("(" + command + ") >/dev/null"), 0) << command; }
 
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary)

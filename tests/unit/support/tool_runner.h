@@ -12,6 +12,10 @@ std::string toolPath(const std::string& name);
 int exitStatusOf(const std::string& command);
 // What a shell command writes to its standard output.
 std::string outputOf(const std::string& command);
+// Runs a shell command that makes a test's input, its output discarded, and
+// fails the test unless it succeeds: the tools are a test requirement
+// (scripts/setup installs them).
+void run(const std::string& command);
 
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> readFile(const std::string& path);

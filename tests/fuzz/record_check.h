@@ -1,0 +1,32 @@
+// Checks the fuzz targets make of a record a loader returned.  Failures
+// abort, which libFuzzer reports as a crash with the input that caused it.
+// Header-only: every tests/fuzz/*_fuzz.cpp is a target of its own.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "image/raster_image.h"
+
+inline void require(bool condition) {
+  if (!condition) std::abort();
+}
+
+// A picture of `bitCount` bits and a positive size with the height's sign,
+// rows at their stride, and every row and alpha row whole.
+inline void requireWellFormed(const RasterImage& image, int32_t bitCount) {
+  const int32_t width = image.header.biWidth;
+  require(image.header.biBitCount == bitCount);
+  require(width > 0 && image.height > 0 && image.header.biHeight == -image.height);
+  const int32_t stride = rowStride(width, bitCount);
+  for (int32_t r = 0; r < image.height; ++r) {
+    require(image.rows[r] == image.bits + size_t(r) * size_t(stride));
+    // Touch the last byte of every row so a short buffer shows up under ASan.
+    volatile uint8_t last = image.rows[r][stride - 1];
+    (void)last;
+    if (image.alpha) {
+      volatile uint8_t lastAlpha = alphaRow(&image, r)[width - 1];
+      (void)lastAlpha;
+    }
+  }
+}

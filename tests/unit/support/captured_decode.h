@@ -1,0 +1,20 @@
+// A loader's decode of bytes in memory together with what it wrote to the
+// standard error stream, where the loaders report why a file came out short
+// or not at all.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/raster_image_ptr.h"
+
+struct CapturedDecode {
+  ImagePtr image;  // null when the loader gave nothing
+  std::string messages;
+};
+
+using BytesDecoder = RasterImage* (*)(const uint8_t* data, size_t size);
+
+CapturedDecode decodeCapturing(BytesDecoder decode, const std::vector<uint8_t>& file);
