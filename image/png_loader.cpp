@@ -127,9 +127,6 @@ void clearRowsFrom(RasterImage* image, int32_t from) {
 struct ContextFree {
   void operator()(spng_ctx* png) const { spng_ctx_free(png); }
 };
-struct ImageFree {
-  void operator()(RasterImage* image) const { freeRasterImage(image); }
-};
 
 // The library's memory comes through the allocation door too.
 spng_alloc kDoorAllocator = {allocateBlock, reallocateBlock, allocateZeroedBlock, releaseBlock};
@@ -177,7 +174,7 @@ RasterImage* decodePng(const uint8_t* data, size_t size) {
   const size_t rowBytes = decodedBytes / header.height;
   const bool interlaced = header.interlace_method != 0;
 
-  std::unique_ptr<RasterImage, ImageFree> image(newRasterImage());
+  RasterImageOwner image(newRasterImage());
   if (!image || !shapeImage(image.get(), header, plan)) return nullptr;
   setColours(png.get(), header, plan, image.get());
   // Rows that are not decoded where they end up go through a scratch row, or,

@@ -7,6 +7,17 @@
 #include "image/checked_size.h"
 #include "image/palette_handle.h"
 
+namespace {
+
+// height rows of stride bytes (not cleared), or nothing when they pass
+// kLargestPixelBytes or memory is short.
+uint8_t* allocatePlane(int32_t height, int32_t stride) {
+  const auto bytes = checkedProduct(height, stride);
+  return bytes && *bytes <= kLargestPixelBytes ? static_cast<uint8_t*>(allocateBlock(*bytes)) : nullptr;
+}
+
+}  // namespace
+
 RasterImage* newRasterImage() {
   auto* image = static_cast<RasterImage*>(allocateBlock(sizeof(RasterImage)));
   if (image) initRasterImage(image);
@@ -52,9 +63,7 @@ bool pictureFitsLimit(int32_t width, int32_t height, int32_t bitCount) {
 }
 
 bool allocatePixels(RasterImage* image, int32_t stride) {
-  const auto bytes = checkedProduct(image->height, stride);
-  const bool fits = bytes && *bytes <= kLargestPixelBytes;
-  image->bits = fits ? static_cast<uint8_t*>(allocateBlock(*bytes)) : nullptr;
+  image->bits = allocatePlane(image->height, stride);
   if (image->bits && buildRowTable(image, stride)) return true;
   releaseBlock(image->bits);
   image->bits = nullptr;
@@ -62,7 +71,6 @@ bool allocatePixels(RasterImage* image, int32_t stride) {
 }
 
 bool allocateAlpha(RasterImage* image) {
-  const auto bytes = checkedProduct(image->height, rowStride(image->header.biWidth, 8));
-  image->alpha = bytes && *bytes <= kLargestPixelBytes ? static_cast<uint8_t*>(allocateBlock(*bytes)) : nullptr;
+  image->alpha = allocatePlane(image->height, rowStride(image->header.biWidth, 8));
   return image->alpha != nullptr;
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "image/bitmap_types.h"
 
@@ -34,6 +35,13 @@ void initRasterImage(RasterImage* image);
 
 // Releases rows, bits, the palette handle and the record.  Accepts nothing.
 void freeRasterImage(RasterImage* image);
+
+// The owner a producer holds a half-made image in, so that an early return
+// cannot leak it.
+struct RasterImageRelease {
+  void operator()(RasterImage* image) const { freeRasterImage(image); }
+};
+using RasterImageOwner = std::unique_ptr<RasterImage, RasterImageRelease>;
 
 // Bytes of one row rounded up to a multiple of 4: (width * bitCount / 8 + 3) / 4 * 4.
 // −1 when width or bitCount is negative or the stride does not fit 32 bits.

@@ -13,11 +13,6 @@
 
 namespace {
 
-struct ImageFree {
-  void operator()(RasterImage* image) const { freeRasterImage(image); }
-};
-using ImagePtr = std::unique_ptr<RasterImage, ImageFree>;
-
 struct DecoderDelete {
   void operator()(WebPIDecoder* decoder) const { WebPIDelete(decoder); }
 };
@@ -37,7 +32,7 @@ void report(VP8StatusCode status) {
 // Decodes a still picture (no animation chunks) into a new image.
 RasterImage* decodeStill(const uint8_t* data, size_t size, const WebPBitstreamFeatures& features) {
   if (!pictureFitsLimit(features.width, features.height, 24)) return nullptr;
-  ImagePtr image(newRasterImage());
+  RasterImageOwner image(newRasterImage());
   if (!image) return nullptr;
   image->header.biWidth = features.width;
   image->height = features.height;
