@@ -152,15 +152,17 @@ TEST(Reduce, WrongBitCountOrFactorLeavesTheDestinationUntouched) {
   }
 }
 
-// Every output pixel against a direct average over the pixels of its block, on
-// random pictures whose sizes straddle the factors and the internal column tiles.
+// Every output pixel against a direct average over the pixels of its block, at
+// every factor, on random pictures whose sizes straddle the factors, the
+// internal column tiles (three of them at n = 3) and the runs of blocks that
+// are averaged together.
 TEST(Reduce, MatchesDirectBlockAverages) {
   std::mt19937 random(20240611);
   struct Size {
     int32_t width, height;
   };
-  const Size sizes[] = {{1, 1},   {2, 9},   {7, 5},     {18, 18}, {65, 3},
-                        {511, 4}, {513, 7}, {1100, 11}, {0, 4},   {5, 0}};
+  const Size sizes[] = {{1, 1},   {2, 9},   {7, 5},     {18, 18}, {33, 6},   {65, 3},
+                        {511, 4}, {513, 7}, {1100, 11}, {3077, 2}, {0, 4},   {5, 0}};
   for (int bitCount : {8, 24}) {
     for (const Size& size : sizes) {
       ImagePtr source = makeImage(size.width, size.height, bitCount);
@@ -172,7 +174,7 @@ TEST(Reduce, MatchesDirectBlockAverages) {
           source->colours[v] = greyRamp ? RGBQUAD{uint8_t(v), uint8_t(v), uint8_t(v), 0}
                                         : RGBQUAD{uint8_t(random()), uint8_t(random()), uint8_t(random()), 0};
         }
-        for (int32_t n : {1, 2, 3, 4, 5, 7, 8, 9, 10, 17, 64}) {
+        for (int32_t n = 1; n <= 64; ++n) {
           ImagePtr out = reduced(bitCount == 8 ? reduce8 : reduce24, *source, n);
           ASSERT_EQ(out->header.biWidth, (size.width + n - 1) / n);
           ASSERT_EQ(out->height, (size.height + n - 1) / n);
