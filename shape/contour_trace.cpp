@@ -1,8 +1,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "image/allocation.h"
 #include "shape/lineutil.h"
+#include "shape/point_block.h"
 
 namespace {
 
@@ -21,31 +21,12 @@ constexpr int kStartDirection = 5;
 // Corner coordinates are 16-bit.
 constexpr int32_t kLargestSide = UINT16_MAX;
 
-struct Outline {
-  ContourPoint* head = nullptr;
-  ContourPoint* tail = nullptr;
-};
-
-ContourPoint* newPoint(int32_t x, int32_t y) {
-  auto* point = static_cast<ContourPoint*>(allocateZeroedBlock(1, sizeof(ContourPoint)));
-  if (point) {
-    point->x = static_cast<uint16_t>(x);
-    point->y = static_cast<uint16_t>(y);
-  }
-  return point;
-}
-
 enum class Emitted { Appended, Closed, OutOfMemory };
 
-Emitted emit(Outline& outline, int32_t x, int32_t y) {
-  if (outline.head && outline.head->x == x && outline.head->y == y) return Emitted::Closed;
-  ContourPoint* point = newPoint(x, y);
-  if (!point) return Emitted::OutOfMemory;
-  if (outline.tail)
-    outline.tail->next = point;
-  else
-    outline.head = point;
-  outline.tail = point;
+Emitted emit(PointBlock& outline, int32_t x, int32_t y) {
+  if (outline.count > 0 && outline.nodes[0].x == x && outline.nodes[0].y == y) return Emitted::Closed;
+  if (!appendPoint(outline, static_cast<uint16_t>(x), static_cast<uint16_t>(y), kOutlinePoint))
+    return Emitted::OutOfMemory;
   return Emitted::Appended;
 }
 
@@ -54,17 +35,18 @@ bool inRegion(const RasterImage* mask, int32_t x, int32_t y, int32_t value) {
          mask->rows[y][x] == value;
 }
 
-ContourPoint* loneOutline(int32_t x, int32_t y) {
-  Outline outline;
+// Replaces what outline holds with the four corners of pixel (x, y).
+ContourPoint* loneOutline(PointBlock& outline, int32_t x, int32_t y) {
+  outline.count = 0;
   const int32_t cornersX[4] = {x, x + 1, x + 1, x};
   const int32_t cornersY[4] = {y, y, y + 1, y + 1};
   for (int i = 0; i < 4; ++i) {
     if (emit(outline, cornersX[i], cornersY[i]) == Emitted::OutOfMemory) {
-      pn_freeList(outline.head);
+      discardBlock(outline);
       return nullptr;
     }
   }
-  return outline.head;
+  return finishList(outline);
 }
 
 }  // namespace
@@ -76,7 +58,7 @@ ContourPoint* traceContour(const RasterImage* mask, int32_t x, int32_t y, int32_
   // Larger masks would wrap the 16-bit corner coordinates.
   if (width > kLargestSide || height > kLargestSide) return nullptr;
 
-  Outline outline;
+  PointBlock outline;
   int search = kStartDirection;
   int arrival = kStartDirection;
   // The walk is a deterministic function of (pixel, arrival direction), so it
@@ -91,16 +73,15 @@ ContourPoint* traceContour(const RasterImage* mask, int32_t x, int32_t y, int32_
     if (found < 0) {
       // Only a start pixel can have no neighbour in the region (a later pixel
       // has the one it came from) unless the start's own byte is not value.
-      pn_freeList(outline.head);
-      return loneOutline(x, y);
+      return loneOutline(outline, x, y);
     }
     int corner = kSearchStart[arrival];
     do {
       switch (emit(outline, x + kCornerX[corner], y + kCornerY[corner])) {
         case Emitted::Closed:
-          return outline.head;
+          return finishList(outline);
         case Emitted::OutOfMemory:
-          pn_freeList(outline.head);
+          discardBlock(outline);
           return nullptr;
         case Emitted::Appended:
           break;
@@ -112,6 +93,6 @@ ContourPoint* traceContour(const RasterImage* mask, int32_t x, int32_t y, int32_
     arrival = found;
     search = kSearchStart[arrival];
   }
-  pn_freeList(outline.head);
+  discardBlock(outline);
   return nullptr;
 }

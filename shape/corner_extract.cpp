@@ -1,8 +1,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "image/allocation.h"
 #include "shape/lineutil.h"
+#include "shape/point_block.h"
 
 namespace {
 
@@ -32,9 +32,8 @@ uint8_t cornerType(const ContourPoint* prev, const ContourPoint* point, const Co
 
 ContourPoint* extractCorners(const ContourPoint* outline, int32_t* count) {
   *count = 0;
-  ContourPoint* head = nullptr;
-  ContourPoint* tail = nullptr;
   if (!outline) return nullptr;
+  PointBlock corners;
   // One pass over the cycle: each point once, from the second to the first.
   const ContourPoint* prev = outline;
   const ContourPoint* point = outline->next ? outline->next : outline;
@@ -44,25 +43,14 @@ ContourPoint* extractCorners(const ContourPoint* outline, int32_t* count) {
     const ContourPoint* next = point->next ? point->next : outline;
     checkStep(prev, point);
     const uint8_t type = cornerType(prev, point, next);
-    if (type != kOutlinePoint) {
-      auto* corner = static_cast<ContourPoint*>(allocateZeroedBlock(1, sizeof(ContourPoint)));
-      if (!corner) {
-        pn_freeList(head);
-        *count = 0;
-        return nullptr;
-      }
-      corner->x = point->x;
-      corner->y = point->y;
-      corner->type = type;
-      if (tail)
-        tail->next = corner;
-      else
-        head = corner;
-      tail = corner;
-      ++*count;
+    if (type != kOutlinePoint && !appendPoint(corners, point->x, point->y, type)) {
+      discardBlock(corners);
+      return nullptr;
     }
     prev = point;
     point = next;
   }
-  return head;
+  // As many corners as outline points at most, and those fit 32 bits.
+  *count = static_cast<int32_t>(corners.count);
+  return finishList(corners);
 }

@@ -8,6 +8,7 @@
 #include "image/allocation.h"
 #include "image/checked_size.h"
 #include "shape/mask_words.h"
+#include "shape/point_block.h"
 
 namespace {
 
@@ -18,9 +19,7 @@ struct ScanState {
   ContourPoint* corners = nullptr;
   int32_t cornerCount = 0;
   ContourPoint** sorted = nullptr;
-  ContourPoint* scanList = nullptr;
   ~ScanState() {
-    pn_freeList(scanList);
     pn_freeList(corners);
     releaseBlock(sorted);
   }
@@ -36,21 +35,15 @@ ContourPoint* rootCorners(const RasterImage* mask, int32_t* count) {
   const int32_t xs[4] = {0, 0, right, right};
   const int32_t ys[4] = {0, bottom, bottom, 0};
   const uint8_t types[4] = {kUpperCorner, kLowerCorner, kLowerCorner, kUpperCorner};
-  ContourPoint* head = nullptr;
-  for (int i = 3; i >= 0; --i) {
-    auto* corner = static_cast<ContourPoint*>(allocateZeroedBlock(1, sizeof(ContourPoint)));
-    if (!corner) break;
-    corner->x = static_cast<uint16_t>(xs[i]);
-    corner->y = static_cast<uint16_t>(ys[i]);
-    corner->type = types[i];
-    corner->next = head;
-    head = corner;
-    ++*count;
+  PointBlock corners;
+  for (int i = 0; i < 4; ++i) {
+    if (!appendPoint(corners, static_cast<uint16_t>(xs[i]), static_cast<uint16_t>(ys[i]), types[i])) {
+      discardBlock(corners);
+      return nullptr;
+    }
   }
-  if (*count == 4) return head;
-  pn_freeList(head);
-  *count = 0;
-  return nullptr;
+  *count = 4;
+  return finishList(corners);
 }
 
 // Row-major by compareCorners; among corners at the same place an upper one
@@ -164,23 +157,26 @@ int32_t buildChildEdgeTree(RasterImage* mask, EdgeTreeNode* node) {
   EdgeTreeNode* lastChild = node->firstChild;
   while (lastChild && lastChild->nextSibling) lastChild = lastChild->nextSibling;
   bool reported = false;
+  // The scan list links the upper corners themselves: once sorted they need
+  // their own links no more, and their block frees them with the rest.
+  ContourPoint* scanList = nullptr;
   // Each row consumes the corners on it; y runs from the first corner's row to
   // the last one's, so the loop ends after at most 65536 rows.
   int32_t j = 0;
   int32_t y = filled > 0 ? scan.sorted[0]->y : 0;
   while (j < filled) {
     for (; j < filled && scan.sorted[j]->y == y; ++j) {
-      const ContourPoint* corner = scan.sorted[j];
+      ContourPoint* corner = scan.sorted[j];
       if (corner->type == kUpperCorner) {
-        pn_insert(corner, &scan.scanList);
-      } else if (!pn_remove(corner, &scan.scanList)) {
+        linkInXOrder(corner, &scanList);
+      } else if (!pn_remove(corner, &scanList)) {
         std::printf("\n...EdgeTree(): could not remove corner %d \n", j);
         if (!reported)
-          writeScanDiagnostics(corner, scan.scanList, scan.sorted, filled, node->contour);
+          writeScanDiagnostics(corner, scanList, scan.sorted, filled, node->contour);
         reported = true;
       }
     }
-    for (const ContourPoint* left = scan.scanList; left; left = left->next->next) {
+    for (const ContourPoint* left = scanList; left; left = left->next->next) {
       if (!left->next) {
         std::fputs("** Scan parity violated **\n", stderr);
         break;

@@ -12,10 +12,16 @@ constexpr uint8_t kOutlinePoint = 0;
 constexpr uint8_t kUpperCorner = 1;  // its vertical edge runs down from it
 constexpr uint8_t kLowerCorner = 2;  // its vertical edge arrives from above
 
+// How a node was allocated, so that pn_freeList releases each block once.
+constexpr uint8_t kOwnNode = 0;      // a block of its own (a zeroed node is one)
+constexpr uint8_t kBlockStart = 1;   // first node of a list made in one block
+constexpr uint8_t kBlockMember = 2;  // a later node of such a block
+
 struct ContourPoint {
   uint16_t x;  // pixel-corner column, 0 to mask width
   uint16_t y;  // pixel-corner row, 0 to mask height
   uint8_t type;
+  uint8_t storage;  // kOwnNode, kBlockStart or kBlockMember
   ContourPoint* next;
 };
 
@@ -36,13 +42,14 @@ void pn_bounds(const ContourPoint* list, int32_t* count, int32_t* minX, int32_t*
 // number in *count.  Nothing for an empty list or when memory runs out.
 RegionPoint* pn_toPoints(const ContourPoint* list, int32_t* count);
 
-// Frees every node of a list; accepts nothing.
+// Frees every node of a list; accepts nothing.  A list whose first node
+// starts a block (outlines and corner lists are made so) goes with that block.
 void pn_freeList(ContourPoint* list);
 
 // Inserts a copy of corner into the x-sorted scan list after every entry of
 // equal or smaller x.  On exhausted memory reports it and leaves the list as it was.
 void pn_insert(const ContourPoint* corner, ContourPoint** list);
 
-// Removes and frees the first entry whose x equals the corner's x.
-// Returns 1 when one was removed, 0 otherwise.
+// Removes and frees the first entry whose x equals the corner's x (an entry
+// of a block only goes with its block).  Returns 1 when one was removed, 0 otherwise.
 int pn_remove(const ContourPoint* corner, ContourPoint** list);

@@ -4,6 +4,7 @@
 #include "image/allocation.h"
 #include "image/checked_size.h"
 #include "shape/lineutil.h"
+#include "shape/point_block.h"
 
 void pn_bounds(const ContourPoint* list, int32_t* count, int32_t* minX, int32_t* minY,
                int32_t* maxX, int32_t* maxY) {
@@ -36,9 +37,13 @@ RegionPoint* pn_toPoints(const ContourPoint* list, int32_t* count) {
 }
 
 void pn_freeList(ContourPoint* list) {
+  if (list && list->storage == kBlockStart) {
+    releaseBlock(list);
+    return;
+  }
   while (list) {
     ContourPoint* next = list->next;
-    releaseBlock(list);
+    if (list->storage == kOwnNode) releaseBlock(list);
     list = next;
   }
 }
@@ -52,10 +57,7 @@ void pn_insert(const ContourPoint* corner, ContourPoint** list) {
   entry->x = corner->x;
   entry->y = corner->y;
   entry->type = corner->type;
-  ContourPoint** link = list;
-  while (*link && (*link)->x <= entry->x) link = &(*link)->next;
-  entry->next = *link;
-  *link = entry;
+  linkInXOrder(entry, list);
 }
 
 int pn_remove(const ContourPoint* corner, ContourPoint** list) {
@@ -63,7 +65,7 @@ int pn_remove(const ContourPoint* corner, ContourPoint** list) {
     if ((*link)->x == corner->x) {
       ContourPoint* found = *link;
       *link = found->next;
-      releaseBlock(found);
+      if (found->storage == kOwnNode) releaseBlock(found);
       return 1;
     }
   }

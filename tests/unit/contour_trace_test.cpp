@@ -160,16 +160,16 @@ TEST(PointList, ToPointsKeepsListOrder) {
 
 TEST(PointList, InsertKeepsXOrderAndPutsEqualXAfter) {
   ContourPoint* scan = nullptr;
-  const ContourPoint entries[] = {{5, 0, 1, nullptr}, {2, 0, 1, nullptr}, {5, 7, 2, nullptr}, {9, 1, 1, nullptr},
-                                  {0, 3, 1, nullptr}};
+  const ContourPoint entries[] = {{5, 0, 1, kOwnNode, nullptr}, {2, 0, 1, kOwnNode, nullptr}, {5, 7, 2, kOwnNode, nullptr},
+                                  {9, 1, 1, kOwnNode, nullptr}, {0, 3, 1, kOwnNode, nullptr}};
   for (const ContourPoint& entry : entries) pn_insert(&entry, &scan);
   EXPECT_EQ(pointsOf(scan), (Points{{0, 3}, {2, 0}, {5, 0}, {5, 7}, {9, 1}}));
   EXPECT_EQ(typesOf(scan), (std::vector<int>{1, 1, 1, 2, 1}));
 
-  const ContourPoint removeFive = {5, 99, 2, nullptr};
+  const ContourPoint removeFive = {5, 99, 2, kOwnNode, nullptr};
   EXPECT_EQ(pn_remove(&removeFive, &scan), 1);
   EXPECT_EQ(pointsOf(scan), (Points{{0, 3}, {2, 0}, {5, 7}, {9, 1}})) << "removes the first x of 5, any y";
-  const ContourPoint removeFour = {4, 0, 2, nullptr};
+  const ContourPoint removeFour = {4, 0, 2, kOwnNode, nullptr};
   EXPECT_EQ(pn_remove(&removeFour, &scan), 0);
   pn_freeList(scan);
   ContourPoint* empty = nullptr;

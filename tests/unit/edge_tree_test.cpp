@@ -171,7 +171,7 @@ TEST(EdgeTree, AbsentArgumentsAndIllegalStart) {
 }
 
 TEST(EdgeTree, CompareCornersIsRowMajorAndNeverEqual) {
-  const ContourPoint a{3, 5, 1, nullptr}, b{4, 5, 2, nullptr}, c{0, 6, 1, nullptr};
+  const ContourPoint a{3, 5, 1, kOwnNode, nullptr}, b{4, 5, 2, kOwnNode, nullptr}, c{0, 6, 1, kOwnNode, nullptr};
   EXPECT_EQ(compareCorners(&a, &b), -1);
   EXPECT_EQ(compareCorners(&b, &a), 1);
   EXPECT_EQ(compareCorners(&b, &c), -1);
@@ -232,7 +232,7 @@ TEST(ScanDiagnostics, PictureOnlyBelowWidth150) {
   for (int width : {149, 150}) {
     ScratchDirectory scratch;
     ListPtr outline(listOf({{0, 0}, {width, 0}, {width, 1}, {0, 1}}));
-    const ContourPoint corner{7, 7, 2, nullptr};
+    const ContourPoint corner{7, 7, 2, kOwnNode, nullptr};
     const ContourPoint* sorted[] = {&corner};
     testing::internal::CaptureStdout();
     writeScanDiagnostics(&corner, nullptr, sorted, 1, outline.get());
@@ -245,7 +245,7 @@ TEST(ScanDiagnostics, PictureOnlyBelowWidth150) {
 
 TEST(ScanDiagnostics, AppendsAndFallsBackToStandardError) {
   ScratchDirectory scratch;
-  const ContourPoint corner{7, 7, 2, nullptr};
+  const ContourPoint corner{7, 7, 2, kOwnNode, nullptr};
   const ContourPoint* sorted[] = {&corner};
   testing::internal::CaptureStdout();
   writeScanDiagnostics(&corner, nullptr, sorted, 1, nullptr);

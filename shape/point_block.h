@@ -1,0 +1,29 @@
+// PointBlock: a list made in one counted block instead of one allocation per
+// node.  Outlines and corner lists are built so; pn_freeList releases them whole.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "shape/lineutil.h"
+
+struct PointBlock {
+  ContourPoint* nodes = nullptr;  // owned until finishList
+  size_t count = 0;
+  size_t capacity = 0;
+};
+
+// Appends a node, doubling the block when it is full.  False, with the block
+// as it was, when memory runs out.
+bool appendPoint(PointBlock& block, uint16_t x, uint16_t y, uint8_t type);
+
+// Links the nodes in order and hands them over as a list for pn_freeList;
+// nothing for an empty block.  The block is empty afterwards.
+ContourPoint* finishList(PointBlock& block);
+
+// Frees an unfinished block's nodes.
+void discardBlock(PointBlock& block);
+
+// Links entry, without copying it, into the x-sorted list after every entry of
+// equal or smaller x.
+void linkInXOrder(ContourPoint* entry, ContourPoint** list);
