@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <type_traits>
 
 #include "image/allocation.h"
-#include "image/checked_size.h"
+#include "image/block_divisor.h"
 
 // Each output pixel is the truncated average of the source pixels its block
 // covers: n × n inside, fewer in the last column and row when the size is not
@@ -15,19 +17,13 @@
 namespace {
 
 // Up to 64 × 64 × 255 a block sum fits the 21-bit lanes of the packed 8-bit
-// sums, a column sum of 64 × 255 fits 16 bits, and the reciprocal divides exactly.
+// sums and a column sum of 64 × 255 fits 16 bits.
 constexpr int32_t kLargestFactor = 64;
 // Source pixels per column tile: the band's rows are summed a tile at a time so
 // that the scratch stays a few kilobytes on the stack whatever the width.
 constexpr int32_t kTilePixels = 1024;
 constexpr int kLaneBits = 21;
 constexpr uint64_t kLaneMask = (uint64_t{1} << kLaneBits) - 1;
-
-struct BandSums {
-  int32_t* blue;
-  int32_t* green;
-  int32_t* red;
-};
 
 // Output row geometry: source rows top .. top + height − 1 (height ≤ n).
 struct Band {
@@ -37,6 +33,15 @@ struct Band {
   int32_t height;
   const uint64_t* packedColours;  // 8-bit sources: the colour table in 21-bit lanes
 };
+
+// Band reducers write one output row each.  Factor is the block width known at
+// compile time (the window's factors 2 to 9 get their own unrolled copies), or
+// 0 to take band.n.  A known factor keeps every block within the 32-bit
+// divisor, whose multiplies the compiler can vectorise.
+template <int32_t Factor>
+using DivisorFor = BlockDivisor<std::conditional_t<Factor != 0, uint32_t, uint64_t>>;
+static_assert(9 * 9 <= DivisorFor<9>::kLargestCount);
+static_assert(kLargestFactor * kLargestFactor <= DivisorFor<0>::kLargestCount);
 
 int32_t tileWidth(int32_t n) { return kTilePixels / n * n; }
 
@@ -61,71 +66,89 @@ void sumBandColumns(const Band& band, int32_t first, int32_t count, uint16_t* co
     addRow<false>(columnSums, band.source->rows[band.top + r] + first, count);
 }
 
-// Band summers.  Factor is the block width known at compile time (the window's
-// factors 2 to 9 get their own unrolled copies), or 0 to take band.n.
+// The Channels averages of one block, `width` interleaved column sums wide.
+template <int32_t Channels, class Divisor>
+void averageBlock(const uint16_t* columnSums, int32_t width, Divisor divide, uint8_t* averages) {
+  for (int32_t c = 0; c < Channels; ++c) {
+    uint32_t sum = 0;  // at most 64 × 64 × 255
+    for (int32_t p = 0; p < width; ++p) sum += columnSums[Channels * p + c];
+    averages[c] = divide(sum);
+  }
+}
+
+// The averages of `blocks` full blocks, a run of a fixed count at a time so
+// that the compiler vectorises the grey ones at a known factor.
+template <int32_t Channels, int32_t Factor, class Divisor>
+void averageFullBlocks(const uint16_t* columnSums, int32_t blocks, int32_t n, Divisor divide,
+                       uint8_t* averages) {
+  constexpr int32_t kRun = 16;
+  const int32_t width = Factor ? Factor : n;
+  const int32_t stride = Channels * width;
+  int32_t j = 0;
+  for (; j + kRun <= blocks; j += kRun) {
+    for (int32_t l = 0; l < kRun; ++l)
+      averageBlock<Channels>(columnSums + stride * (j + l), width, divide, averages + Channels * (j + l));
+  }
+  for (; j < blocks; ++j) averageBlock<Channels>(columnSums + stride * j, width, divide, averages + Channels * j);
+}
+
+// Writes each grey level as its blue, green and red.  Four bytes a pixel in one
+// store, the fourth overwritten by the next pixel, but three for the last.
+void spreadGrey(const uint8_t* levels, int32_t count, uint8_t* out) {
+  for (int32_t i = 0; i + 1 < count; ++i) {
+    const uint8_t level[4] = {levels[i], levels[i], levels[i], levels[i]};
+    std::memcpy(out + 3 * i, level, 4);
+  }
+  if (count > 0) std::memset(out + 3 * (count - 1), levels[count - 1], 3);
+}
 
 // Sources whose bytes are the channel values themselves: 24-bit pixels
 // (Channels 3) and 8-bit pixels under the grey ramp (Channels 1, every index
-// meaning the same level in all three channels).
+// meaning the same level in all three channels, averaged once and spread).
 template <int32_t Channels>
-struct DirectSummer {
+struct DirectReducer {
   template <int32_t Factor>
-  static void sumBand(const Band& band, const BandSums& sums) {
+  static void reduceBand(const Band& band, uint8_t* out) {
     const int32_t n = Factor ? Factor : band.n;
     const int32_t width = band.source->header.biWidth;
+    const DivisorFor<Factor> divideFull(n * band.height);
     uint16_t columnSums[Channels * kTilePixels];
+    uint8_t greyLevels[Channels == 1 ? kTilePixels : 1];
     // Tiles start at multiples of n, so blocks never straddle two tiles.
     for (int32_t x0 = 0; x0 < width; x0 += tileWidth(n)) {
       const int32_t tilePixels = std::min(tileWidth(n), width - x0);
       sumBandColumns(band, Channels * x0, Channels * tilePixels, columnSums);
-      const int32_t firstColumn = x0 / n;
+      uint8_t* tileOut = out + 3 * (x0 / n);
+      uint8_t* averages = Channels == 1 ? greyLevels : tileOut;
       const int32_t fullBlocks = tilePixels / n;
       const int32_t rest = tilePixels - fullBlocks * n;  // nonzero in the image's last tile only
-      for (int32_t j = 0; j < fullBlocks; ++j) {
-        store(sums, firstColumn + j, blockSum(columnSums + Channels * j * n, n));
+      averageFullBlocks<Channels, Factor>(columnSums, fullBlocks, n, divideFull, averages);
+      if (rest) {
+        averageBlock<Channels>(columnSums + Channels * fullBlocks * n, rest, DivisorFor<Factor>(rest * band.height),
+                               averages + Channels * fullBlocks);
       }
-      if (rest) store(sums, firstColumn + fullBlocks, blockSum(columnSums + Channels * fullBlocks * n, rest));
+      if (Channels == 1) spreadGrey(greyLevels, fullBlocks + (rest != 0), tileOut);
     }
-  }
-
- private:
-  struct BlockSum {
-    int32_t channel[Channels];
-  };
-
-  // The channel sums of `width` adjacent column sums.
-  static BlockSum blockSum(const uint16_t* pixel, int32_t width) {
-    BlockSum sum{};
-    for (int32_t p = 0; p < width; ++p, pixel += Channels) {
-      for (int32_t c = 0; c < Channels; ++c) sum.channel[c] += pixel[c];
-    }
-    return sum;
-  }
-
-  static void store(const BandSums& sums, int32_t column, const BlockSum& sum) {
-    sums.blue[column] = sum.channel[0];
-    sums.green[column] = sum.channel[Channels / 2];
-    sums.red[column] = sum.channel[Channels - 1];
   }
 };
 
 // 8-bit sources under any colour table: each index looked up in the packed
 // colours, a block at a time down all the band's rows.
-struct PaletteSummer {
+struct PaletteReducer {
   template <int32_t Factor>
-  static void sumBand(const Band& band, const BandSums& sums) {
+  static void reduceBand(const Band& band, uint8_t* out) {
     // Full bands of a known factor get their rows unrolled as well.
     if (Factor && band.height == Factor) {
-      sumRows<Factor, Factor>(band, sums);
+      reduceRows<Factor, Factor>(band, out);
     } else {
-      sumRows<Factor, 0>(band, sums);
+      reduceRows<Factor, 0>(band, out);
     }
   }
 
  private:
   // Rows: the band's height when known at compile time, or 0.
   template <int32_t Factor, int32_t Rows>
-  static void sumRows(const Band& band, const BandSums& sums) {
+  static void reduceRows(const Band& band, uint8_t* out) {
     const int32_t n = Factor ? Factor : band.n;
     const int32_t height = Rows ? Rows : band.height;
     const int32_t width = band.source->header.biWidth;
@@ -134,10 +157,14 @@ struct PaletteSummer {
     const uint8_t* rows[kLargestFactor];
     for (int32_t r = 0; r < height; ++r) rows[r] = band.source->rows[band.top + r];
     const uint64_t* packedColours = band.packedColours;
+    const DivisorFor<Factor> divideFull(n * height);
     for (int32_t j = 0; j < fullBlocks; ++j) {
-      store(sums, j, blockSum(rows, height, j * n, n, packedColours));
+      store(blockSum(rows, height, j * n, n, packedColours), divideFull, out + 3 * j);
     }
-    if (rest) store(sums, fullBlocks, blockSum(rows, height, fullBlocks * n, rest, packedColours));
+    if (rest) {
+      store(blockSum(rows, height, fullBlocks * n, rest, packedColours), DivisorFor<Factor>(rest * height),
+            out + 3 * fullBlocks);
+    }
   }
 
   // The packed sum of the colours of pixels x .. x + width − 1 in the given rows.
@@ -151,51 +178,27 @@ struct PaletteSummer {
     return sum;
   }
 
-  static void store(const BandSums& sums, int32_t column, uint64_t packed) {
-    sums.blue[column] = static_cast<int32_t>(packed & kLaneMask);
-    sums.green[column] = static_cast<int32_t>(packed >> kLaneBits & kLaneMask);
-    sums.red[column] = static_cast<int32_t>(packed >> (2 * kLaneBits));
+  template <class Divisor>
+  static void store(uint64_t packed, Divisor divide, uint8_t* out) {
+    out[0] = divide(static_cast<uint32_t>(packed & kLaneMask));
+    out[1] = divide(static_cast<uint32_t>(packed >> kLaneBits & kLaneMask));
+    out[2] = divide(static_cast<uint32_t>(packed >> (2 * kLaneBits)));
   }
 };
 
-// m such that (s × m) >> 32 == s / d for every average-sized sum s ≤ 255 × d,
-// d ≤ 64 × 64: the error s / 2^32 stays below the 1 / d a truncation can absorb.
-uint64_t reciprocal(int32_t divisor) { return (uint64_t{1} << 32) / uint64_t(divisor) + 1; }
+using BandReducer = void (*)(const Band&, uint8_t*);
 
-uint8_t average(int32_t sum, uint64_t reciprocalOfCount) {
-  return static_cast<uint8_t>((uint64_t(sum) * reciprocalOfCount) >> 32);
-}
-
-// Writes one output row: each column's sums over the pixels its block covers.
-void writeAverages(uint8_t* out, const BandSums& sums, int32_t columns, int32_t n, int32_t lastBlockWidth,
-                   int32_t bandHeight) {
-  if (columns == 0) return;
-  const uint64_t fullBlock = reciprocal(n * bandHeight);
-  const int32_t last = columns - 1;
-  for (int32_t i = 0; i < last; ++i) {
-    out[3 * i] = average(sums.blue[i], fullBlock);
-    out[3 * i + 1] = average(sums.green[i], fullBlock);
-    out[3 * i + 2] = average(sums.red[i], fullBlock);
-  }
-  const uint64_t lastBlock = reciprocal(lastBlockWidth * bandHeight);
-  out[3 * last] = average(sums.blue[last], lastBlock);
-  out[3 * last + 1] = average(sums.green[last], lastBlock);
-  out[3 * last + 2] = average(sums.red[last], lastBlock);
-}
-
-using BandSummer = void (*)(const Band&, const BandSums&);
-
-// Band summers by factor: entry n is unrolled for n, entry 0 serves the rest.
+// Band reducers by factor: entry n is unrolled for n, entry 0 serves the rest.
 constexpr int32_t kUnrolledFactors = 10;
-template <class Summer>
-constexpr BandSummer kSummers[kUnrolledFactors] = {Summer::template sumBand<0>, Summer::template sumBand<1>,
-                                                   Summer::template sumBand<2>, Summer::template sumBand<3>,
-                                                   Summer::template sumBand<4>, Summer::template sumBand<5>,
-                                                   Summer::template sumBand<6>, Summer::template sumBand<7>,
-                                                   Summer::template sumBand<8>, Summer::template sumBand<9>};
+template <class Reducer>
+constexpr BandReducer kReducers[kUnrolledFactors] = {
+    Reducer::template reduceBand<0>, Reducer::template reduceBand<1>, Reducer::template reduceBand<2>,
+    Reducer::template reduceBand<3>, Reducer::template reduceBand<4>, Reducer::template reduceBand<5>,
+    Reducer::template reduceBand<6>, Reducer::template reduceBand<7>, Reducer::template reduceBand<8>,
+    Reducer::template reduceBand<9>};
 
-BandSummer pick(const BandSummer (&summers)[kUnrolledFactors], int32_t n) {
-  return n < kUnrolledFactors ? summers[n] : summers[0];
+BandReducer pick(const BandReducer (&reducers)[kUnrolledFactors], int32_t n) {
+  return n < kUnrolledFactors ? reducers[n] : reducers[0];
 }
 
 bool isGreyRamp(const RGBQUAD (&colours)[256]) {
@@ -207,37 +210,29 @@ bool isGreyRamp(const RGBQUAD (&colours)[256]) {
 }
 
 int32_t reduce(const RasterImage* source, int32_t n, RasterImage* destination, int bitCount,
-               const BandSummer (&summers)[kUnrolledFactors], const uint64_t* packedColours) {
+               const BandReducer (&reducers)[kUnrolledFactors], const uint64_t* packedColours) {
   if (source->header.biBitCount != bitCount || n < 1 || n > kLargestFactor) return -1;
-  const BandSummer sumBand = pick(summers, n);
+  const BandReducer reduceBand = pick(reducers, n);
   const int32_t width = source->header.biWidth;
   const int32_t height = source->height;
   // (W + n − 1) / n without the sum that could pass INT32_MAX.
   const int32_t columns = width / n + (width % n != 0);
   const int32_t rows = height / n + (height % n != 0);
 
-  const auto sumBytes = checkedProduct(columns, 3 * sizeof(int32_t));
-  auto* sumBlock = static_cast<int32_t*>(sumBytes ? allocateBlock(*sumBytes) : nullptr);
   initRasterImage(destination);
-  if (!sumBlock) return -1;
   destination->header.biBitCount = 24;
   destination->header.biWidth = columns;
   destination->height = rows;
   destination->header.biHeight = -rows;
   const int32_t stride = rowStride(columns, 24);
   if (stride < 0 || !allocatePixels(destination, stride)) {
-    releaseBlock(sumBlock);
     initRasterImage(destination);
     return -1;
   }
-  const BandSums sums{sumBlock, sumBlock + columns, sumBlock + 2 * size_t(columns)};
-  const int32_t lastBlockWidth = width - (columns - 1) * n;
   for (int32_t b = 0; b < rows; ++b) {  // one band of up to n source rows per output row
     const Band band{source, n, b * n, std::min(n, height - b * n), packedColours};
-    sumBand(band, sums);
-    writeAverages(destination->rows[b], sums, columns, n, lastBlockWidth, band.height);
+    reduceBand(band, destination->rows[b]);
   }
-  releaseBlock(sumBlock);
   return 0;
 }
 
@@ -251,12 +246,12 @@ int32_t reduce8(const RasterImage* source, int32_t n, RasterImage* destination) 
                        uint64_t{colour.rgbRed} << (2 * kLaneBits);
   }
   return reduce(source, n, destination, 8,
-                isGreyRamp(source->colours) ? kSummers<DirectSummer<1>> : kSummers<PaletteSummer>,
+                isGreyRamp(source->colours) ? kReducers<DirectReducer<1>> : kReducers<PaletteReducer>,
                 packedColours);
 }
 
 int32_t reduce24(const RasterImage* source, int32_t n, RasterImage* destination) {
-  return reduce(source, n, destination, 24, kSummers<DirectSummer<3>>, nullptr);
+  return reduce(source, n, destination, 24, kReducers<DirectReducer<3>>, nullptr);
 }
 
 bool canReduce(const RasterImage* source) {
