@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "image/block_divisor.h"
 #include "image/image_reduction.h"
 
 namespace {
@@ -150,6 +151,26 @@ TEST(Reduce, WrongBitCountOrFactorLeavesTheDestinationUntouched) {
     EXPECT_EQ(c.reduce(c.source, c.n, &destination), -1) << "n = " << c.n;
     EXPECT_EQ(std::memcmp(&destination, &untouched, sizeof destination), 0);
   }
+}
+
+// The divisor against true division wherever the quotient steps: at each
+// multiple of the count and the sum just below it.  Both sides rise with the
+// sum, so agreeing there is agreeing at every sum up to 255 × count.
+template <typename Word>
+void expectExactDivision() {
+  for (int32_t count = 1; count <= BlockDivisor<Word>::kLargestCount; ++count) {
+    const BlockDivisor<Word> divide(count);
+    for (Word level = 0; level <= 255; ++level) {
+      const Word multiple = level * Word(count);
+      ASSERT_EQ(divide(multiple), level) << sizeof(Word) * 8 << "-bit, count " << count;
+      if (level > 0) ASSERT_EQ(divide(multiple - 1), level - 1) << sizeof(Word) * 8 << "-bit, count " << count;
+    }
+  }
+}
+
+TEST(BlockDivisor, TruncatesExactlyUpToItsLargestCount) {
+  expectExactDivision<uint32_t>();
+  expectExactDivision<uint64_t>();
 }
 
 // Every output pixel against a direct average over the pixels of its block, at
