@@ -23,14 +23,14 @@ bool applies(RegionCombine op, bool inFirst, bool inSecond) {
   return false;
 }
 
-// Sweeps the span boundaries of both rows left to right and keeps the
-// stretches where op holds; linear in the number of spans.
-Spans combineRow(const Spans& first, const Spans& second, RegionCombine op) {
-  Spans result;
-  size_t i = 0, k = 0;  // 2 boundaries per span: index / 2 is the span
+// Sweeps the span boundaries of first[i, iEnd) and second left to right and
+// appends to result the stretches where op holds; linear in the number of spans.
+void sweepRow(const Spans& first, size_t i, size_t iEnd, const Spans& second, RegionCombine op, Spans& result) {
+  size_t k = 0;
+  i *= 2;  // 2 boundaries per span: index / 2 is the span
   bool inFirst = false, inSecond = false, inResult = false;
   int32_t openedAt = 0;
-  const size_t firstEnd = first.size() * 2, secondEnd = second.size() * 2;
+  const size_t firstEnd = iEnd * 2, secondEnd = second.size() * 2;
   auto boundary = [](const Spans& spans, size_t index) {
     return index % 2 == 0 ? spans[index / 2].left : spans[index / 2].right;
   };
@@ -44,7 +44,33 @@ Spans combineRow(const Spans& first, const Spans& second, RegionCombine op) {
     if (!now && inResult) result.push_back({openedAt, x});
     inResult = now;
   }
-  return result;
+}
+
+// result = first op second.  For Or and Xor the spans of first that end
+// before second begins, or begin after it ends, come out as they are (they
+// neither touch nor overlap it), so only the stretch in between is swept.
+void combineRow(const Spans& first, const Spans& second, RegionCombine op, Spans& result) {
+  result.clear();
+  size_t before = 0, after = first.size();
+  if (op != RegionCombine::And && !second.empty()) {
+    while (before < after && first[before].right < second.front().left) ++before;
+    while (after > before && first[after - 1].left > second.back().right) --after;
+  }
+  result.insert(result.end(), first.begin(), first.begin() + static_cast<std::ptrdiff_t>(before));
+  sweepRow(first, before, after, second, op, result);
+  result.insert(result.end(), first.begin() + static_cast<std::ptrdiff_t>(after), first.end());
+}
+
+// spans = spans op other.  An empty row takes other's spans as they are when
+// op is Or or Xor; the rest are swept into scratch, which then trades places
+// with the row, so rows keep and reuse their memory.
+void combineInto(Spans& spans, const Spans& other, RegionCombine op, Spans& scratch) {
+  if (spans.empty() && op != RegionCombine::And) {
+    spans = other;
+    return;
+  }
+  combineRow(spans, other, op, scratch);
+  spans.swap(scratch);
 }
 
 // The first pixel whose centre lies right of where the edge (x0, y0)–(x1, y1)
@@ -65,14 +91,6 @@ int32_t firstPixelRightOf(const RegionPoint& from, const RegionPoint& to, int32_
   return static_cast<int32_t>(quotient + 1);
 }
 
-struct Crossing {
-  int32_t y;
-  int32_t x;
-  bool operator<(const Crossing& other) const {
-    return y != other.y ? y < other.y : x < other.x;
-  }
-};
-
 }  // namespace
 
 PixelRegion PixelRegion::rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom) {
@@ -88,51 +106,64 @@ PixelRegion PixelRegion::rectangle(int32_t left, int32_t top, int32_t right, int
 PixelRegion PixelRegion::polygon(const RegionPoint* points, int32_t count) {
   PixelRegion region;
   if (!points || count < 3) return region;
-  // One crossing per edge and pixel row it spans: Σ |dy| over the edges.
-  size_t crossingCount = 0;
   int32_t top = INT32_MAX, bottom = INT32_MIN;
   for (int32_t i = 0; i < count; ++i) {
-    const RegionPoint& from = points[i];
-    const RegionPoint& to = points[(i + 1) % count];
-    const auto sum = checkedSum(crossingCount, static_cast<size_t>(std::llabs(int64_t{to.y} - from.y)));
-    if (!sum) return region;
-    crossingCount = *sum;
-    top = std::min(top, from.y);
-    bottom = std::max(bottom, from.y);
+    top = std::min(top, points[i].y);
+    bottom = std::max(bottom, points[i].y);
   }
-  std::vector<Crossing> crossings;
-  crossings.reserve(crossingCount);
+  // The crossings of each pixel row's centre line with the edges, bucketed by
+  // row: first each row's count (at rowStart[row + 1]), then their columns.
+  const size_t rowCount = static_cast<size_t>(int64_t{bottom} - top);
+  std::vector<size_t> rowStart(rowCount + 1, 0);
   for (int32_t i = 0; i < count; ++i) {
     const RegionPoint& from = points[i];
-    const RegionPoint& to = points[(i + 1) % count];
+    const RegionPoint& to = points[i + 1 < count ? i + 1 : 0];
     for (int32_t y = std::min(from.y, to.y); y < std::max(from.y, to.y); ++y)
-      crossings.push_back({y, firstPixelRightOf(from, to, y)});
+      ++rowStart[static_cast<size_t>(int64_t{y} - top) + 1];
   }
-  std::sort(crossings.begin(), crossings.end());
-  if (crossings.empty()) return region;
+  // One crossing per edge and row it spans: Σ |dy| over the edges.
+  for (size_t row = 0; row < rowCount; ++row) {
+    const auto sum = checkedSum(rowStart[row + 1], rowStart[row]);
+    if (!sum) return region;
+    rowStart[row + 1] = *sum;
+  }
+  if (rowStart[rowCount] == 0) return region;
+  std::vector<int32_t> crossings(rowStart[rowCount]);
+  std::vector<size_t> filled(rowStart.begin(), rowStart.end() - 1);
+  for (int32_t i = 0; i < count; ++i) {
+    const RegionPoint& from = points[i];
+    const RegionPoint& to = points[i + 1 < count ? i + 1 : 0];
+    for (int32_t y = std::min(from.y, to.y); y < std::max(from.y, to.y); ++y)
+      crossings[filled[static_cast<size_t>(int64_t{y} - top)]++] = firstPixelRightOf(from, to, y);
+  }
   region.top_ = top;
-  region.rows_.resize(static_cast<size_t>(int64_t{bottom} - top));
-  // Even-odd: crossings pair up within a row; equal pairs cancel.
-  for (size_t i = 0; i + 1 < crossings.size(); i += 2) {
-    const Crossing& open = crossings[i];
-    const Crossing& close = crossings[i + 1];
-    if (open.x == close.x) continue;
-    Spans& spans = region.rows_[static_cast<size_t>(int64_t{open.y} - top)];
-    if (!spans.empty() && spans.back().right == open.x)
-      spans.back().right = close.x;
-    else
-      spans.push_back({open.x, close.x});
+  region.rows_.resize(rowCount);
+  // Even-odd: a closed polygon crosses each row an even number of times, and
+  // the crossings pair up left to right; equal pairs cancel.
+  for (size_t row = 0; row < rowCount; ++row) {
+    int32_t* const first = crossings.data() + rowStart[row];
+    int32_t* const last = crossings.data() + rowStart[row + 1];
+    std::sort(first, last);
+    Spans& spans = region.rows_[row];
+    spans.reserve(static_cast<size_t>(last - first) / 2);
+    for (const int32_t* open = first; open + 1 < last; open += 2) {
+      const int32_t close = open[1];
+      if (*open == close) continue;
+      if (!spans.empty() && spans.back().right == *open)
+        spans.back().right = close;
+      else
+        spans.push_back({*open, close});
+    }
   }
   region.trim();
   return region;
 }
 
 void PixelRegion::combine(const PixelRegion& other, RegionCombine op) {
+  Spans scratch;
   if (op == RegionCombine::And) {
-    for (int32_t y = top_; y < bottom(); ++y) {
-      Spans& spans = rows_[static_cast<size_t>(int64_t{y} - top_)];
-      spans = combineRow(spans, other.row(y), op);
-    }
+    for (int32_t y = top_; y < bottom(); ++y)
+      combineInto(rows_[static_cast<size_t>(int64_t{y} - top_)], other.row(y), op, scratch);
     trim();
     return;
   }
@@ -147,10 +178,8 @@ void PixelRegion::combine(const PixelRegion& other, RegionCombine op) {
     top_ = other.top_;
   }
   if (other.bottom() > bottom()) rows_.resize(static_cast<size_t>(int64_t{other.bottom()} - top_));
-  for (int32_t y = other.top_; y < other.bottom(); ++y) {
-    Spans& spans = rows_[static_cast<size_t>(int64_t{y} - top_)];
-    spans = combineRow(spans, other.row(y), op);
-  }
+  for (int32_t y = other.top_; y < other.bottom(); ++y)
+    combineInto(rows_[static_cast<size_t>(int64_t{y} - top_)], other.row(y), op, scratch);
   trim();
 }
 
