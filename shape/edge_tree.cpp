@@ -48,9 +48,10 @@ ContourPoint* rootCorners(const RasterImage* mask, int32_t* count) {
 
 // Row-major by compareCorners; among corners at the same place an upper one
 // goes first, so that an edge starting there is inserted before one ending there
-// is removed.  The sort is stable, so any remaining ties keep walk order.
+// is removed.  Remaining ties keep walk order, which is address order in the
+// corners' block: the order is total, so an unstable sort gives the one result.
 bool cornerPrecedes(const ContourPoint* a, const ContourPoint* b) {
-  if (a->x == b->x && a->y == b->y) return a->type < b->type;
+  if (a->x == b->x && a->y == b->y) return a->type != b->type ? a->type < b->type : a < b;
   return compareCorners(a, b) < 0;
 }
 
@@ -150,7 +151,7 @@ int32_t buildChildEdgeTree(RasterImage* mask, EdgeTreeNode* node) {
   }
   int32_t filled = 0;
   for (ContourPoint* corner = scan.corners; corner; corner = corner->next) scan.sorted[filled++] = corner;
-  std::stable_sort(scan.sorted, scan.sorted + filled, cornerPrecedes);
+  std::sort(scan.sorted, scan.sorted + filled, cornerPrecedes);
 
   if (node->firstChild) std::fputs("** EdgeTreeNode already has kids here? **\n", stderr);
 
