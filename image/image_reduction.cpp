@@ -36,8 +36,13 @@ struct Band {
 
 // Band reducers write one output row each.  Factor is the block width known at
 // compile time (the window's factors 2 to 9 get their own unrolled copies), or
-// 0 to take band.n.  A known factor keeps every block within the 32-bit
-// divisor, whose multiplies the compiler can vectorise.
+// 0 to take band.n; Rows likewise the band's height, for full bands of a known
+// factor.  A known factor keeps every block within the 32-bit divisor, whose
+// multiplies the compiler can vectorise.
+//
+// The short loops over a block's rows, columns and channels carry
+// "#pragma GCC unroll": at -O2 GCC keeps a loop of a known count of 3 as a
+// loop, and a loop inside blocks the vectorising of the loop around it.
 template <int32_t Factor>
 using DivisorFor = BlockDivisor<std::conditional_t<Factor != 0, uint32_t, uint64_t>>;
 static_assert(9 * 9 <= DivisorFor<9>::kLargestCount);
@@ -59,28 +64,52 @@ void addRow(uint16_t* __restrict columnSums, const uint8_t* __restrict row, int3
   for (; k < count; ++k) columnSums[k] = static_cast<uint16_t>((First ? 0 : columnSums[k]) + row[k]);
 }
 
-// Sums bytes [first, first + count) of the band's rows column by column.
-void sumBandColumns(const Band& band, int32_t first, int32_t count, uint16_t* columnSums) {
-  addRow<true>(columnSums, band.source->rows[band.top] + first, count);
-  for (int32_t r = 1; r < band.height; ++r)
-    addRow<false>(columnSums, band.source->rows[band.top + r] + first, count);
+// The sum of byte k of the given rows.
+template <int32_t Rows>
+uint16_t columnSum(const uint8_t* const* rows, int32_t k) {
+  uint16_t sum = 0;
+#pragma GCC unroll 9
+  for (int32_t r = 0; r < Rows; ++r) sum = static_cast<uint16_t>(sum + rows[r][k]);
+  return sum;
+}
+
+// Sums bytes [first, first + count) of the band's rows column by column: all
+// Rows rows in one pass when the height is known, else a row at a time.
+template <int32_t Rows>
+void sumBandColumns(const Band& band, int32_t first, int32_t count, uint16_t* __restrict columnSums) {
+  if constexpr (Rows == 0) {
+    addRow<true>(columnSums, band.source->rows[band.top] + first, count);
+    for (int32_t r = 1; r < band.height; ++r)
+      addRow<false>(columnSums, band.source->rows[band.top + r] + first, count);
+  } else {
+    const uint8_t* rows[Rows];
+    for (int32_t r = 0; r < Rows; ++r) rows[r] = band.source->rows[band.top + r] + first;
+    constexpr int32_t kChunk = 32;
+    int32_t k = 0;
+    for (; k + kChunk <= count; k += kChunk) {
+      for (int32_t l = 0; l < kChunk; ++l) columnSums[k + l] = columnSum<Rows>(rows, k + l);
+    }
+    for (; k < count; ++k) columnSums[k] = columnSum<Rows>(rows, k);
+  }
 }
 
 // The Channels averages of one block, `width` interleaved column sums wide.
 template <int32_t Channels, class Divisor>
 void averageBlock(const uint16_t* columnSums, int32_t width, Divisor divide, uint8_t* averages) {
+#pragma GCC unroll 3
   for (int32_t c = 0; c < Channels; ++c) {
     uint32_t sum = 0;  // at most 64 × 64 × 255
+#pragma GCC unroll 9
     for (int32_t p = 0; p < width; ++p) sum += columnSums[Channels * p + c];
     averages[c] = divide(sum);
   }
 }
 
 // The averages of `blocks` full blocks, a run of a fixed count at a time so
-// that the compiler vectorises the grey ones at a known factor.
+// that the compiler vectorises them at a known factor.
 template <int32_t Channels, int32_t Factor, class Divisor>
-void averageFullBlocks(const uint16_t* columnSums, int32_t blocks, int32_t n, Divisor divide,
-                       uint8_t* averages) {
+void averageFullBlocks(const uint16_t* __restrict columnSums, int32_t blocks, int32_t n, Divisor divide,
+                       uint8_t* __restrict averages) {
   constexpr int32_t kRun = 16;
   const int32_t width = Factor ? Factor : n;
   const int32_t stride = Channels * width;
@@ -107,7 +136,7 @@ void spreadGrey(const uint8_t* levels, int32_t count, uint8_t* out) {
 // meaning the same level in all three channels, averaged once and spread).
 template <int32_t Channels>
 struct DirectReducer {
-  template <int32_t Factor>
+  template <int32_t Factor, int32_t Rows>
   static void reduceBand(const Band& band, uint8_t* out) {
     const int32_t n = Factor ? Factor : band.n;
     const int32_t width = band.source->header.biWidth;
@@ -117,7 +146,7 @@ struct DirectReducer {
     // Tiles start at multiples of n, so blocks never straddle two tiles.
     for (int32_t x0 = 0; x0 < width; x0 += tileWidth(n)) {
       const int32_t tilePixels = std::min(tileWidth(n), width - x0);
-      sumBandColumns(band, Channels * x0, Channels * tilePixels, columnSums);
+      sumBandColumns<Rows>(band, Channels * x0, Channels * tilePixels, columnSums);
       uint8_t* tileOut = out + 3 * (x0 / n);
       uint8_t* averages = Channels == 1 ? greyLevels : tileOut;
       const int32_t fullBlocks = tilePixels / n;
@@ -135,20 +164,8 @@ struct DirectReducer {
 // 8-bit sources under any colour table: each index looked up in the packed
 // colours, a block at a time down all the band's rows.
 struct PaletteReducer {
-  template <int32_t Factor>
-  static void reduceBand(const Band& band, uint8_t* out) {
-    // Full bands of a known factor get their rows unrolled as well.
-    if (Factor && band.height == Factor) {
-      reduceRows<Factor, Factor>(band, out);
-    } else {
-      reduceRows<Factor, 0>(band, out);
-    }
-  }
-
- private:
-  // Rows: the band's height when known at compile time, or 0.
   template <int32_t Factor, int32_t Rows>
-  static void reduceRows(const Band& band, uint8_t* out) {
+  static void reduceBand(const Band& band, uint8_t* out) {
     const int32_t n = Factor ? Factor : band.n;
     const int32_t height = Rows ? Rows : band.height;
     const int32_t width = band.source->header.biWidth;
@@ -167,12 +184,15 @@ struct PaletteReducer {
     }
   }
 
+ private:
   // The packed sum of the colours of pixels x .. x + width − 1 in the given rows.
   static uint64_t blockSum(const uint8_t* const* rows, int32_t height, int32_t x, int32_t width,
                            const uint64_t* packedColours) {
     uint64_t sum = 0;
+#pragma GCC unroll 9
     for (int32_t r = 0; r < height; ++r) {
       const uint8_t* pixel = rows[r] + x;
+#pragma GCC unroll 9
       for (int32_t p = 0; p < width; ++p) sum += packedColours[pixel[p]];
     }
     return sum;
@@ -186,16 +206,25 @@ struct PaletteReducer {
   }
 };
 
+// Full bands of a known factor get their rows unrolled as well.
+template <class Reducer, int32_t Factor>
+void reduceBand(const Band& band, uint8_t* out) {
+  if (Factor && band.height == Factor) {
+    Reducer::template reduceBand<Factor, Factor>(band, out);
+  } else {
+    Reducer::template reduceBand<Factor, 0>(band, out);
+  }
+}
+
 using BandReducer = void (*)(const Band&, uint8_t*);
 
 // Band reducers by factor: entry n is unrolled for n, entry 0 serves the rest.
 constexpr int32_t kUnrolledFactors = 10;
 template <class Reducer>
 constexpr BandReducer kReducers[kUnrolledFactors] = {
-    Reducer::template reduceBand<0>, Reducer::template reduceBand<1>, Reducer::template reduceBand<2>,
-    Reducer::template reduceBand<3>, Reducer::template reduceBand<4>, Reducer::template reduceBand<5>,
-    Reducer::template reduceBand<6>, Reducer::template reduceBand<7>, Reducer::template reduceBand<8>,
-    Reducer::template reduceBand<9>};
+    reduceBand<Reducer, 0>, reduceBand<Reducer, 1>, reduceBand<Reducer, 2>, reduceBand<Reducer, 3>,
+    reduceBand<Reducer, 4>, reduceBand<Reducer, 5>, reduceBand<Reducer, 6>, reduceBand<Reducer, 7>,
+    reduceBand<Reducer, 8>, reduceBand<Reducer, 9>};
 
 BandReducer pick(const BandReducer (&reducers)[kUnrolledFactors], int32_t n) {
   return n < kUnrolledFactors ? reducers[n] : reducers[0];
