@@ -66,9 +66,18 @@ ContourPoint* traceContour(const RasterImage* mask, int32_t x, int32_t y, int32_
   const int64_t moveLimit = int64_t{8} * width * height + 8;
   for (int64_t moves = 0; moves <= moveLimit; ++moves) {
     int found = -1;
-    for (int k = 0; k < 8 && found < 0; ++k) {
-      const int direction = (search + k) % 8;
-      if (inRegion(mask, x + kStepX[direction], y + kStepY[direction], value)) found = direction;
+    if (x > 0 && y > 0 && x < width - 1 && y < height - 1) {
+      // Away from the border every neighbour is in the mask: no bounds tests.
+      const uint8_t* const rows[3] = {mask->rows[y - 1], mask->rows[y], mask->rows[y + 1]};
+      for (int k = 0; k < 8 && found < 0; ++k) {
+        const int direction = (search + k) % 8;
+        if (rows[1 + kStepY[direction]][x + kStepX[direction]] == value) found = direction;
+      }
+    } else {
+      for (int k = 0; k < 8 && found < 0; ++k) {
+        const int direction = (search + k) % 8;
+        if (inRegion(mask, x + kStepX[direction], y + kStepY[direction], value)) found = direction;
+      }
     }
     if (found < 0) {
       // Only a start pixel can have no neighbour in the region (a later pixel

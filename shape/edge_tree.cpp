@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "image/allocation.h"
 #include "image/checked_size.h"
@@ -53,6 +54,34 @@ ContourPoint* rootCorners(const RasterImage* mask, int32_t* count) {
 bool cornerPrecedes(const ContourPoint* a, const ContourPoint* b) {
   if (a->x == b->x && a->y == b->y) return a->type != b->type ? a->type < b->type : a < b;
   return compareCorners(a, b) < 0;
+}
+
+// Fills sorted with the corners in cornerPrecedes order: a counting sort on
+// the row, which keeps walk order, then each row's corners by the full order.
+// False when there is no memory for the row counts.
+bool sortCorners(ContourPoint* corners, ContourPoint** sorted) {
+  if (!corners) return true;
+  int32_t top = UINT16_MAX, bottom = 0;
+  for (const ContourPoint* corner = corners; corner; corner = corner->next) {
+    top = std::min<int32_t>(top, corner->y);
+    bottom = std::max<int32_t>(bottom, corner->y);
+  }
+  const int32_t rowCount = bottom - top + 1;  // at most 65536
+  std::unique_ptr<int32_t, BlockRelease> rowEnds(
+      static_cast<int32_t*>(allocateZeroedBlock(static_cast<size_t>(rowCount) + 1, sizeof(int32_t))));
+  if (!rowEnds) return false;
+  // rowEnd[r + 1] counts row r's corners, then, summed, is where row r starts;
+  // placing the corners moves each row's start on to its end.
+  int32_t* const rowEnd = rowEnds.get();
+  for (const ContourPoint* corner = corners; corner; corner = corner->next) ++rowEnd[corner->y - top + 1];
+  for (int32_t row = 0; row < rowCount; ++row) rowEnd[row + 1] += rowEnd[row];
+  for (ContourPoint* corner = corners; corner; corner = corner->next) sorted[rowEnd[corner->y - top]++] = corner;
+  int32_t rowStart = 0;
+  for (int32_t row = 0; row < rowCount; ++row) {
+    std::sort(sorted + rowStart, sorted + rowEnd[row], cornerPrecedes);
+    rowStart = rowEnd[row];
+  }
+  return true;
 }
 
 EdgeTreeNode* newNode(ContourPoint* contour, uint8_t fill, EdgeTreeNode* parent) {
@@ -145,13 +174,11 @@ int32_t buildChildEdgeTree(RasterImage* mask, EdgeTreeNode* node) {
   const auto arrayBytes = checkedProduct(scan.cornerCount, sizeof(ContourPoint*));
   scan.sorted = arrayBytes ? static_cast<ContourPoint**>(allocateBlock(*arrayBytes))
                            : nullptr;
-  if (!scan.sorted) {
+  if (!scan.sorted || !sortCorners(scan.corners, scan.sorted)) {
     std::fputs(" ** Memory exhausted in buildChildEdgeTree **\n", stderr);
     return kTreeBadArgument;
   }
-  int32_t filled = 0;
-  for (ContourPoint* corner = scan.corners; corner; corner = corner->next) scan.sorted[filled++] = corner;
-  std::sort(scan.sorted, scan.sorted + filled, cornerPrecedes);
+  const int32_t filled = scan.cornerCount;
 
   if (node->firstChild) std::fputs("** EdgeTreeNode already has kids here? **\n", stderr);
 

@@ -10,21 +10,13 @@ constexpr size_t kFirstCapacity = 32;
 
 }  // namespace
 
-bool appendPoint(PointBlock& block, uint16_t x, uint16_t y, uint8_t type) {
-  if (block.count == block.capacity) {
-    const size_t capacity = block.capacity ? 2 * block.capacity : kFirstCapacity;
-    const auto bytes = checkedProduct(static_cast<int64_t>(capacity), sizeof(ContourPoint));
-    void* grown = bytes ? reallocateBlock(block.nodes, *bytes) : nullptr;
-    if (!grown) return false;
-    block.nodes = static_cast<ContourPoint*>(grown);
-    block.capacity = capacity;
-  }
-  ContourPoint& node = block.nodes[block.count++];
-  node.x = x;
-  node.y = y;
-  node.type = type;
-  node.storage = kBlockMember;
-  node.next = nullptr;
+bool growBlock(PointBlock& block) {
+  const size_t capacity = block.capacity ? 2 * block.capacity : kFirstCapacity;
+  const auto bytes = checkedProduct(static_cast<int64_t>(capacity), sizeof(ContourPoint));
+  void* grown = bytes ? reallocateBlock(block.nodes, *bytes) : nullptr;
+  if (!grown) return false;
+  block.nodes = static_cast<ContourPoint*>(grown);
+  block.capacity = capacity;
   return true;
 }
 

@@ -13,9 +13,16 @@ struct PointBlock {
   size_t capacity = 0;
 };
 
-// Appends a node, doubling the block when it is full.  False, with the block
+// Doubles the block's room.  False, with the block as it was, when memory runs out.
+bool growBlock(PointBlock& block);
+
+// Appends a node, growing the block when it is full.  False, with the block
 // as it was, when memory runs out.
-bool appendPoint(PointBlock& block, uint16_t x, uint16_t y, uint8_t type);
+inline bool appendPoint(PointBlock& block, uint16_t x, uint16_t y, uint8_t type) {
+  if (block.count == block.capacity && !growBlock(block)) return false;
+  block.nodes[block.count++] = ContourPoint{x, y, type, kBlockMember, nullptr};
+  return true;
+}
 
 // Links the nodes in order and hands them over as a list for pn_freeList;
 // nothing for an empty block.  The block is empty afterwards.
