@@ -33,3 +33,6 @@ target_compile_definitions(win32_tests PRIVATE VEMLO_SOURCE_DIR="${PROJECT_SOURC
 
 # The end-to-end tests' view of the Win32 side: Z order, foreground and shapes.
 add_executable(vemlo-probe ${PROJECT_SOURCE_DIR}/tests/e2e/probe/probe_win32.cpp)
+
+# The launch benchmark's yardstick: the least a program does to show pixels.
+add_executable(minimal-window WIN32 ${PROJECT_SOURCE_DIR}/tests/bench/minimal_window_win32.cpp)
