@@ -37,8 +37,9 @@ struct Band {
 // Band reducers write one output row each.  Factor is the block width known at
 // compile time (the window's factors 2 to 9 get their own unrolled copies), or
 // 0 to take band.n; Rows likewise the band's height, for full bands of a known
-// factor.  A known factor keeps every block within the 32-bit divisor, whose
-// multiplies the compiler can vectorise.
+// factor.  A known factor keeps every block within the 32-bit divisor, and the
+// full blocks of full bands up to 4 × 4 within the 16-bit one, whose
+// multiplies the compiler vectorises.
 //
 // The short loops over a block's rows, columns and channels carry
 // "#pragma GCC unroll": at -O2 GCC keeps a loop of a known count of 3 as a
@@ -47,6 +48,12 @@ template <int32_t Factor>
 using DivisorFor = BlockDivisor<std::conditional_t<Factor != 0, uint32_t, uint64_t>>;
 static_assert(9 * 9 <= DivisorFor<9>::kLargestCount);
 static_assert(kLargestFactor * kLargestFactor <= DivisorFor<0>::kLargestCount);
+
+template <int32_t Factor, int32_t Rows>
+using FullBlockDivisor =
+    std::conditional_t<(Factor * Rows >= BlockDivisor<uint16_t>::kSmallestCount &&
+                        Factor * Rows <= BlockDivisor<uint16_t>::kLargestCount),
+                       BlockDivisor<uint16_t>, DivisorFor<Factor>>;
 
 int32_t tileWidth(int32_t n) { return kTilePixels / n * n; }
 
@@ -98,9 +105,10 @@ template <int32_t Channels, class Divisor>
 void averageBlock(const uint16_t* columnSums, int32_t width, Divisor divide, uint8_t* averages) {
 #pragma GCC unroll 3
   for (int32_t c = 0; c < Channels; ++c) {
-    uint32_t sum = 0;  // at most 64 × 64 × 255
+    using Sum = typename Divisor::Word;  // holds 255 × the divisor's largest count
+    Sum sum = 0;
 #pragma GCC unroll 9
-    for (int32_t p = 0; p < width; ++p) sum += columnSums[Channels * p + c];
+    for (int32_t p = 0; p < width; ++p) sum = static_cast<Sum>(sum + columnSums[Channels * p + c]);
     averages[c] = divide(sum);
   }
 }
@@ -140,7 +148,7 @@ struct DirectReducer {
   static void reduceBand(const Band& band, uint8_t* out) {
     const int32_t n = Factor ? Factor : band.n;
     const int32_t width = band.source->header.biWidth;
-    const DivisorFor<Factor> divideFull(n * band.height);
+    const FullBlockDivisor<Factor, Rows> divideFull(n * band.height);
     uint16_t columnSums[Channels * kTilePixels];
     uint8_t greyLevels[Channels == 1 ? kTilePixels : 1];
     // Tiles start at multiples of n, so blocks never straddle two tiles.

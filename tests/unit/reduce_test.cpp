@@ -158,17 +158,21 @@ TEST(Reduce, WrongBitCountOrFactorLeavesTheDestinationUntouched) {
 // sum, so agreeing there is agreeing at every sum up to 255 × count.
 template <typename Word>
 void expectExactDivision() {
-  for (int32_t count = 1; count <= BlockDivisor<Word>::kLargestCount; ++count) {
-    const BlockDivisor<Word> divide(count);
-    for (Word level = 0; level <= 255; ++level) {
-      const Word multiple = level * Word(count);
+  using Divisor = BlockDivisor<Word>;
+  for (int32_t count = Divisor::kSmallestCount; count <= Divisor::kLargestCount; ++count) {
+    const Divisor divide(count);
+    for (int32_t level = 0; level <= 255; ++level) {
+      const auto multiple = static_cast<Word>(level * count);
       ASSERT_EQ(divide(multiple), level) << sizeof(Word) * 8 << "-bit, count " << count;
-      if (level > 0) ASSERT_EQ(divide(multiple - 1), level - 1) << sizeof(Word) * 8 << "-bit, count " << count;
+      if (level > 0) {
+        ASSERT_EQ(divide(static_cast<Word>(multiple - 1)), level - 1) << sizeof(Word) * 8 << "-bit, count " << count;
+      }
     }
   }
 }
 
-TEST(BlockDivisor, TruncatesExactlyUpToItsLargestCount) {
+TEST(BlockDivisor, TruncatesExactlyOverItsCounts) {
+  expectExactDivision<uint16_t>();
   expectExactDivision<uint32_t>();
   expectExactDivision<uint64_t>();
 }
