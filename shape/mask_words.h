@@ -1,5 +1,5 @@
-// Eight mask bytes at a time: the mask passes treat a row as 64-bit words and
-// work on all eight pixels of a word with plain bitwise operations.
+// Eight or sixteen mask bytes at a time: the mask passes treat a row as words
+// and work on all the pixels of a word with plain bitwise operations.
 #pragma once
 
 #include <cstdint>
@@ -9,14 +9,25 @@
 constexpr uint64_t kEveryByte = 0x0101010101010101u;
 constexpr int32_t kWordBytes = 8;
 
-// Unaligned access to eight bytes of a row.
-inline uint64_t loadWord(const uint8_t* bytes) {
-  uint64_t word;
+// Sixteen bytes as one vector; its operators work on each byte alone, so the
+// passes made only of &, | and ~ need no carry tricks.
+typedef uint8_t WideWord __attribute__((vector_size(16)));
+
+// Unaligned access to the bytes of a row as a word of either width.
+template <typename Word>
+inline Word loadBytes(const uint8_t* bytes) {
+  Word word;
   std::memcpy(&word, bytes, sizeof word);
   return word;
 }
 
-inline void storeWord(uint8_t* bytes, uint64_t word) { std::memcpy(bytes, &word, sizeof word); }
+template <typename Word>
+inline void storeBytes(uint8_t* bytes, Word word) {
+  std::memcpy(bytes, &word, sizeof word);
+}
+
+inline uint64_t loadWord(const uint8_t* bytes) { return loadBytes<uint64_t>(bytes); }
+inline void storeWord(uint8_t* bytes, uint64_t word) { storeBytes(bytes, word); }
 
 // 0x01 in every byte of word that is not 0, 0x00 elsewhere.  Adding 0x7F to
 // the low seven bits sets a byte's top bit without carrying into the next byte.

@@ -45,9 +45,11 @@ void classifyIndexedRow(const RasterImage* image, RasterImage* mask, int32_t y) 
   const uint8_t key = image->rows[0][0];
   const uint8_t* source = image->rows[y];
   uint8_t* out = mask->rows[y];
+  const WideWord keys = WideWord{} + key;
+  constexpr int32_t kBytes = sizeof(WideWord);
   int32_t x = 0;
-  for (; x + kWordBytes <= width; x += kWordBytes)
-    storeWord(out + x, nonZeroBytes(loadWord(source + x) ^ (key * kEveryByte)));
+  // A vector comparison gives −1 in every byte where it holds, 0 elsewhere.
+  for (; x + kBytes <= width; x += kBytes) storeBytes(out + x, (loadBytes<WideWord>(source + x) != keys) & 1);
   for (; x < width; ++x) out[x] = source[x] == key ? 0 : 1;
 }
 
@@ -73,70 +75,72 @@ void classifyColourRow(const RasterImage* image, RasterImage* mask, int32_t y) {
 }
 
 // Sets pixels 1 to width − 2 of out to rule (pixel, above, below, left, right)
-// over those pixels of row, eight at a time while a whole word fits.  The rule
+// over those pixels of row, a Word at a time while a whole one fits.  The rule
 // must work byte by byte (no carries across bytes), so that one rule serves
 // words and the single bytes at the end.  out may be row itself, for passes
 // whose outcome does not depend on the order of the pixels: the words are then
 // done in two sweeps, every other word each, because loading a left neighbour
 // that the word just stored also holds would stall the processor every time.
-template <typename Rule>
+template <typename Word, typename Rule>
 void crossRow(uint8_t* out, const uint8_t* above, const uint8_t* row, const uint8_t* below, int32_t width,
               Rule rule) {
-  const int32_t words = width > 2 ? (width - 2) / kWordBytes : 0;
+  constexpr int32_t kBytes = sizeof(Word);
+  const int32_t words = width > 2 ? (width - 2) / kBytes : 0;
   for (int32_t sweep = 0; sweep < 2; ++sweep) {
     for (int32_t word = sweep; word < words; word += 2) {
-      const int32_t x = 1 + word * kWordBytes;
-      storeWord(out + x, rule(loadWord(row + x), loadWord(above + x), loadWord(below + x), loadWord(row + x - 1),
-                              loadWord(row + x + 1)));
+      const int32_t x = 1 + word * kBytes;
+      storeBytes(out + x, rule(loadBytes<Word>(row + x), loadBytes<Word>(above + x), loadBytes<Word>(below + x),
+                               loadBytes<Word>(row + x - 1), loadBytes<Word>(row + x + 1)));
     }
   }
-  for (int32_t x = 1 + words * kWordBytes; x < width - 1; ++x)
+  for (int32_t x = 1 + words * kBytes; x < width - 1; ++x)
     out[x] = static_cast<uint8_t>(rule(row[x], above[x], below[x], row[x - 1], row[x + 1]));
 }
 
 // Sets pixels 0 to width − 2 of row to rule (topLeft, topRight, bottomLeft,
-// bottomRight) over the 2 × 2 blocks with row below, eight at a time while a
-// whole word fits; the rule must work byte by byte, as for crossRow.
-template <typename Rule>
+// bottomRight) over the 2 × 2 blocks with row below, a Word at a time while a
+// whole one fits; the rule must work byte by byte, as for crossRow.
+template <typename Word, typename Rule>
 void blockRow(uint8_t* row, const uint8_t* below, int32_t width, Rule rule) {
+  constexpr int32_t kBytes = sizeof(Word);
   int32_t x = 0;
-  for (; x + kWordBytes + 1 <= width; x += kWordBytes)
-    storeWord(row + x, rule(loadWord(row + x), loadWord(row + x + 1), loadWord(below + x), loadWord(below + x + 1)));
+  for (; x + kBytes + 1 <= width; x += kBytes)
+    storeBytes(row + x, rule(loadBytes<Word>(row + x), loadBytes<Word>(row + x + 1), loadBytes<Word>(below + x),
+                             loadBytes<Word>(below + x + 1)));
   for (; x < width - 1; ++x) row[x] = static_cast<uint8_t>(rule(row[x], row[x + 1], below[x], below[x + 1]));
 }
 
 // The four clean-up passes, each in place, top to bottom and left to right,
 // so a changed pixel is seen with its new value by later tests of the pass.
-// The mask holds only 0 and 1 here, so the tests are bitwise operations.
+// The mask holds only 0 and 1 here, so the tests are bitwise operations, on
+// sixteen pixels at a time.
 //
 // A speck or pinhole pass changes only pixels whose four neighbours all hold
 // the surrounding value, and never changes such a neighbour; so no change can
 // influence another test, and the pass may work on whole words in place.
 // A diagonal pass reads only pixels it has not reached yet, likewise.
 void removeSpecksRow(uint8_t* const* r, int32_t y, int32_t width) {
-  crossRow(r[y], r[y - 1], r[y], r[y + 1], width,
-           [](uint64_t pixel, uint64_t above, uint64_t below, uint64_t left, uint64_t right) {
-             return pixel & (above | below | left | right);
-           });
+  crossRow<WideWord>(r[y], r[y - 1], r[y], r[y + 1], width, [](auto pixel, auto above, auto below, auto left, auto right) {
+    return pixel & (above | below | left | right);
+  });
 }
 
 void fillPinholesRow(uint8_t* const* r, int32_t y, int32_t width) {
-  crossRow(r[y], r[y - 1], r[y], r[y + 1], width,
-           [](uint64_t pixel, uint64_t above, uint64_t below, uint64_t left, uint64_t right) {
-             return pixel | (above & below & left & right);
-           });
+  crossRow<WideWord>(r[y], r[y - 1], r[y], r[y + 1], width, [](auto pixel, auto above, auto below, auto left, auto right) {
+    return pixel | (above & below & left & right);
+  });
 }
 
 // Rising diagonals: 0 1 over 1 0 fills the top-left pixel.
 void breakRisingRow(uint8_t* const* r, int32_t y, int32_t width) {
-  blockRow(r[y], r[y + 1], width, [](uint64_t topLeft, uint64_t topRight, uint64_t bottomLeft, uint64_t bottomRight) {
+  blockRow<WideWord>(r[y], r[y + 1], width, [](auto topLeft, auto topRight, auto bottomLeft, auto bottomRight) {
     return topLeft | (topRight & bottomLeft & ~bottomRight);
   });
 }
 
 // Falling diagonals: 1 0 over 0 1 clears it.
 void breakFallingRow(uint8_t* const* r, int32_t y, int32_t width) {
-  blockRow(r[y], r[y + 1], width, [](uint64_t topLeft, uint64_t topRight, uint64_t bottomLeft, uint64_t bottomRight) {
+  blockRow<WideWord>(r[y], r[y + 1], width, [](auto topLeft, auto topRight, auto bottomLeft, auto bottomRight) {
     return topLeft & (topRight | bottomLeft | ~bottomRight);
   });
 }
@@ -236,7 +240,7 @@ bool erodeMask(RasterImage* mask, uint8_t value) {
   for (int32_t i = 1; i <= height - 3; ++i) {
     current[0] = 0;
     current[width - 1] = 0;
-    crossRow(current, r[i - 1], r[i], r[i + 1], width,
+    crossRow<uint64_t>(current, r[i - 1], r[i], r[i + 1], width,
              [spread, value](uint64_t pixel, uint64_t above, uint64_t below, uint64_t left, uint64_t right) {
                // 0xFF in every byte where the pixel or a neighbour holds value.
                const uint64_t hit = (bytesEqualTo(pixel, value) | bytesEqualTo(above, value) |

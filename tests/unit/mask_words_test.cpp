@@ -1,5 +1,5 @@
-// The mask passes work on 64-bit words, eight pixels at a time, and on single
-// bytes only at a row's end; the hand-drawn mask tests are too narrow for a
+// The mask passes work on words of eight (erosion) or sixteen pixels (the
+// classification and the clean-up), and on single bytes only at a row's end; the hand-drawn mask tests are too narrow for a
 // whole word.  Here makeMask and erodeMask run on generated pictures several
 // words wide against a plain per-pixel statement of the same rules, pass
 // after pass over the whole mask, and must agree byte for byte.
@@ -110,9 +110,10 @@ std::string firstDifference(const PlainMask& words, const PlainMask& pixels) {
   return "";
 }
 
-// Widths below, at and across word boundaries, mostly not multiples of 8;
+// Widths below, at and across word boundaries, mostly not multiples of 8 or
+// 16 (18 and 34 hold exactly one and two words between the outer columns);
 // heights from a single row (no pass runs) to many.
-constexpr int kWidths[] = {1, 2, 3, 8, 9, 10, 15, 17, 31, 63, 65, 100};
+constexpr int kWidths[] = {1, 2, 3, 8, 9, 10, 15, 16, 17, 18, 31, 33, 34, 63, 65, 100};
 constexpr int kHeights[] = {1, 2, 3, 4, 5, 7, 16, 33};
 
 class PictureMaker {
