@@ -35,7 +35,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandTail, int showCom
   {
     ViewerApp app(windowSystem, programResources.builtIns, GetCurrentProcessId());
     app.setupIconBar(instance);
+    // The logo is placed beside the hidden help dialog, so it needs the dialog
+    // first; a picture does not, and the dialog waits until it is on the screen.
+    if (path.empty()) helpDialog();
     app.openWindow(path.c_str(), showCommand);
+    helpDialog();
     MSG message;
     while (GetMessageA(&message, nullptr, 0, 0) > 0) {
       TranslateMessage(&message);

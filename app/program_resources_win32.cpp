@@ -42,17 +42,27 @@ void setHelpText(HINSTANCE instance, HWND dialog) {
 }  // namespace
 
 void loadProgramResources(HINSTANCE instance) {
-  RECT workArea;
-  SystemParametersInfoA(SPI_GETWORKAREA, 0, &workArea, 0);
-  programResources.helpDialog =
-      CreateDialogParamA(instance, MAKEINTRESOURCEA(IDD_HELP), nullptr, helpDialogProc, 0);
-  centreHelpDialog(programResources.helpDialog, workArea);
-  setHelpText(instance, programResources.helpDialog);
+  programResources.instance = instance;
   programResources.builtIns = {findResourceBytes(instance, IDR_LOGO_GIF, "GIF"),
                                findResourceBytes(instance, IDR_ERROR_GIF, "GIF")};
   programResources.openHandCursor = LoadCursorA(instance, MAKEINTRESOURCEA(IDC_OPEN_HAND));
   programResources.grabHandCursor = LoadCursorA(instance, MAKEINTRESOURCEA(IDC_GRAB_HAND));
   programResources.pointingHandCursor = LoadCursorA(instance, MAKEINTRESOURCEA(IDC_POINTING_HAND));
+}
+
+HWND helpDialog() {
+  if (!programResources.helpDialog) {
+    HINSTANCE instance = programResources.instance;
+    RECT workArea;
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &workArea, 0);
+    programResources.helpDialog =
+        CreateDialogParamA(instance, MAKEINTRESOURCEA(IDD_HELP), nullptr, helpDialogProc, 0);
+    centreHelpDialog(programResources.helpDialog, workArea);
+    // Below every window, as if it had been made before them all.
+    SetWindowPos(programResources.helpDialog, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    setHelpText(instance, programResources.helpDialog);
+  }
+  return programResources.helpDialog;
 }
 
 INT_PTR CALLBACK helpDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {

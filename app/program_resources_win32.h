@@ -1,5 +1,5 @@
-// What exists once for the whole program: the hidden help dialog, the bytes of
-// the built-in pictures and the hand cursors, set up by loadProgramResources;
+// What exists once for the whole program: the bytes of the built-in pictures
+// and the hand cursors, set up by loadProgramResources; the hidden help dialog;
 // and showSystemError, the message box for a failed system call.
 #pragma once
 
@@ -8,19 +8,26 @@
 #include "window/image_window.h"
 
 struct ProgramResources {
-  HWND helpDialog = nullptr;
+  HINSTANCE instance = nullptr;
+  HWND helpDialog = nullptr;  // made by helpDialog()
   BuiltInImages builtIns = {};
   HCURSOR openHandCursor = nullptr;
   HCURSOR grabHandCursor = nullptr;
   HCURSOR pointingHandCursor = nullptr;
 };
 
-// Written once by loadProgramResources, read for the program's whole life.
+// Written once by loadProgramResources (the dialog by helpDialog), read for the
+// program's whole life.
 extern ProgramResources programResources;
 
-// Creates the hidden help dialog, centred, with its text, and takes the
-// built-in pictures and cursors from the program's own resources.
+// Takes the built-in pictures and cursors from the program's own resources.
 void loadProgramResources(HINSTANCE instance);
+
+// The hidden help dialog, centred, with its text; made on the first call.
+// Making it takes a noticeable part of the start (60 to 90 ms under Wine, most
+// of it the dialog's fonts), so the program makes it once its first picture is
+// on the screen, or earlier when the logo is to be placed beside it.
+HWND helpDialog();
 
 // The help dialog's procedure: OK hides it; it is never destroyed.
 INT_PTR CALLBACK helpDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

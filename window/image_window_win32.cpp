@@ -22,7 +22,7 @@ Rect readWorkArea() {
 
 Rect Win32WindowPort::windowRect() const { return readWindowRect(window_); }
 Rect Win32WindowPort::workArea() const { return readWorkArea(); }
-Rect Win32WindowPort::helpDialogRect() const { return readWindowRect(programResources.helpDialog); }
+Rect Win32WindowPort::helpDialogRect() const { return readWindowRect(helpDialog()); }
 
 void Win32WindowPort::show(int showCommand) {
   ShowWindow(window_, showCommand);
@@ -30,7 +30,7 @@ void Win32WindowPort::show(int showCommand) {
 }
 
 void Win32WindowPort::destroy() { DestroyWindow(window_); }
-void Win32WindowPort::showHelpDialog() { ShowWindow(programResources.helpDialog, SW_SHOW); }
+void Win32WindowPort::showHelpDialog() { ShowWindow(helpDialog(), SW_SHOW); }
 
 void Win32WindowPort::moveWindow(Point origin, Size size) {
   MoveWindow(window_, origin.x, origin.y, size.width, size.height, TRUE);

@@ -52,11 +52,11 @@ class ImageWindowWin32 : public AppFixture<> {
 }  // namespace
 
 TEST_F(ImageWindowWin32, HelpDialogIsCentredAndHiddenUntilTheLogoIsClicked) {
-  const RECT dialog = rectOf(programResources.helpDialog);
+  const RECT dialog = rectOf(helpDialog());
   const int width = dialog.right - dialog.left, height = dialog.bottom - dialog.top;
   EXPECT_EQ(dialog.left, (workArea.right - width) / 2);
   EXPECT_EQ(dialog.top, std::max(0, (workArea.bottom - height) / 2));
-  EXPECT_FALSE(IsWindowVisible(programResources.helpDialog));
+  EXPECT_FALSE(IsWindowVisible(helpDialog()));
 
   ImageWindow* logo = open("");
   const RECT rect = rectOf(windowHandle(*logo));
@@ -67,14 +67,14 @@ TEST_F(ImageWindowWin32, HelpDialogIsCentredAndHiddenUntilTheLogoIsClicked) {
   EXPECT_TRUE(regionContains(windowHandle(*logo), 150, 150));
 
   logo->clickAction({rect.left + 100, rect.top + 100}, MK_CONTROL);
-  EXPECT_TRUE(IsWindowVisible(programResources.helpDialog));
-  SendMessageA(programResources.helpDialog, WM_COMMAND, IDOK, 0);
-  EXPECT_FALSE(IsWindowVisible(programResources.helpDialog));
+  EXPECT_TRUE(IsWindowVisible(helpDialog()));
+  SendMessageA(helpDialog(), WM_COMMAND, IDOK, 0);
+  EXPECT_FALSE(IsWindowVisible(helpDialog()));
 }
 
 TEST_F(ImageWindowWin32, HelpTextHasNoStrayEnd) {
   char text[16384];
-  const int length = GetDlgItemTextA(programResources.helpDialog, 1003, text, sizeof text);
+  const int length = GetDlgItemTextA(helpDialog(), 1003, text, sizeof text);
   ASSERT_GT(length, 100);
   EXPECT_EQ(std::string(text + length - 2), "\r\n");
 }
