@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -18,6 +19,8 @@ constexpr int kStopCorner[8] = {1, 3, 3, 5, 5, 7, 7, 1};
 constexpr int kCornerX[8] = {0, 1, 0, 0, 0, 0, 0, 1};
 constexpr int kCornerY[8] = {0, 0, 0, 0, 0, 1, 0, 1};
 constexpr int kStartDirection = 5;
+// How far ahead of the walk rows are fetched into the cache.
+constexpr int32_t kRowsAhead = 6;
 // Corner coordinates are 16-bit.
 constexpr int32_t kLargestSide = UINT16_MAX;
 
@@ -69,6 +72,10 @@ ContourPoint* traceContour(const RasterImage* mask, int32_t x, int32_t y, int32_
     if (x > 0 && y > 0 && x < width - 1 && y < height - 1) {
       // Away from the border every neighbour is in the mask: no bounds tests.
       const uint8_t* const rows[3] = {mask->rows[y - 1], mask->rows[y], mask->rows[y + 1]};
+      // Down the sides of a shape every move meets rows not yet in the cache:
+      // asking for those a few rows ahead hides most of the wait.
+      __builtin_prefetch(mask->rows[std::min(y + kRowsAhead, height - 1)] + x);
+      __builtin_prefetch(mask->rows[std::max(y - kRowsAhead, 0)] + x);
       for (int k = 0; k < 8 && found < 0; ++k) {
         const int direction = (search + k) % 8;
         if (rows[1 + kStepY[direction]][x + kStepX[direction]] == value) found = direction;
