@@ -36,11 +36,11 @@ ContourPoint* extractCorners(const ContourPoint* outline, int32_t* count) {
   PointBlock corners;
   // One pass over the cycle: each point once, from the second to the first.
   const ContourPoint* prev = outline;
-  const ContourPoint* point = outline->next ? outline->next : outline;
+  const ContourPoint* point = outline->next ? nextPoint(outline) : outline;
   bool atEnd = false;
   while (!atEnd) {
     atEnd = point == outline;
-    const ContourPoint* next = point->next ? point->next : outline;
+    const ContourPoint* next = point->next ? nextPoint(point) : outline;
     checkStep(prev, point);
     const uint8_t type = cornerType(prev, point, next);
     if (type != kOutlinePoint && !appendPoint(corners, point->x, point->y, type)) {

@@ -31,6 +31,13 @@ ContourPoint* finishList(PointBlock& block);
 // Frees an unfinished block's nodes.
 void discardBlock(PointBlock& block);
 
+// The node after point.  Nodes of a block follow one another in memory; saying
+// so lets the processor run ahead along the list instead of waiting on each
+// link it loads.  Right for any list: the link decides.
+inline const ContourPoint* nextPoint(const ContourPoint* point) {
+  return point->next == point + 1 ? point + 1 : point->next;
+}
+
 // Links entry, without copying it, into the x-sorted list after every entry of
 // equal or smaller x.
 void linkInXOrder(ContourPoint* entry, ContourPoint** list);

@@ -12,7 +12,7 @@ void pn_bounds(const ContourPoint* list, int32_t* count, int32_t* minX, int32_t*
   if (!list) return;
   *minX = *maxX = list->x;
   *minY = *maxY = list->y;
-  for (const ContourPoint* point = list; point; point = point->next) {
+  for (const ContourPoint* point = list; point; point = nextPoint(point)) {
     ++*count;
     if (point->x < *minX) *minX = point->x;
     if (point->x > *maxX) *maxX = point->x;
@@ -23,13 +23,13 @@ void pn_bounds(const ContourPoint* list, int32_t* count, int32_t* minX, int32_t*
 
 RegionPoint* pn_toPoints(const ContourPoint* list, int32_t* count) {
   *count = 0;
-  for (const ContourPoint* point = list; point; point = point->next) ++*count;
+  for (const ContourPoint* point = list; point; point = nextPoint(point)) ++*count;
   const auto bytes = checkedProduct(*count, sizeof(RegionPoint));
   if (*count == 0 || !bytes) return nullptr;
   auto* points = static_cast<RegionPoint*>(allocateBlock(*bytes));
   if (!points) return nullptr;
   RegionPoint* out = points;
-  for (const ContourPoint* point = list; point; point = point->next, ++out) {
+  for (const ContourPoint* point = list; point; point = nextPoint(point), ++out) {
     out->x = point->x;
     out->y = point->y;
   }
