@@ -111,38 +111,38 @@ PixelRegion PixelRegion::polygon(const RegionPoint* points, int32_t count) {
     top = std::min(top, points[i].y);
     bottom = std::max(bottom, points[i].y);
   }
-  // The crossings of each pixel row's centre line with the edges, bucketed by
-  // row: first each row's count (at rowStart[row + 1]), then their columns.
+  // The crossings of each pixel row's centre line with the edges, one per edge
+  // and row it spans, bucketed by row: rowEnd[row + 1] counts row's crossings,
+  // then, summed, is where row starts; placing the columns moves each row's
+  // start on to its end.
   const size_t rowCount = static_cast<size_t>(int64_t{bottom} - top);
-  std::vector<size_t> rowStart(rowCount + 1, 0);
+  std::vector<size_t> rowEnd(rowCount + 1, 0);
   for (int32_t i = 0; i < count; ++i) {
     const RegionPoint& from = points[i];
     const RegionPoint& to = points[i + 1 < count ? i + 1 : 0];
     for (int32_t y = std::min(from.y, to.y); y < std::max(from.y, to.y); ++y)
-      ++rowStart[static_cast<size_t>(int64_t{y} - top) + 1];
+      ++rowEnd[static_cast<size_t>(int64_t{y} - top) + 1];
   }
-  // One crossing per edge and row it spans: Σ |dy| over the edges.
   for (size_t row = 0; row < rowCount; ++row) {
-    const auto sum = checkedSum(rowStart[row + 1], rowStart[row]);
+    const auto sum = checkedSum(rowEnd[row + 1], rowEnd[row]);
     if (!sum) return region;
-    rowStart[row + 1] = *sum;
+    rowEnd[row + 1] = *sum;
   }
-  if (rowStart[rowCount] == 0) return region;
-  std::vector<int32_t> crossings(rowStart[rowCount]);
-  std::vector<size_t> filled(rowStart.begin(), rowStart.end() - 1);
+  if (rowEnd[rowCount] == 0) return region;
+  std::vector<int32_t> crossings(rowEnd[rowCount]);
   for (int32_t i = 0; i < count; ++i) {
     const RegionPoint& from = points[i];
     const RegionPoint& to = points[i + 1 < count ? i + 1 : 0];
     for (int32_t y = std::min(from.y, to.y); y < std::max(from.y, to.y); ++y)
-      crossings[filled[static_cast<size_t>(int64_t{y} - top)]++] = firstPixelRightOf(from, to, y);
+      crossings[rowEnd[static_cast<size_t>(int64_t{y} - top)]++] = firstPixelRightOf(from, to, y);
   }
   region.top_ = top;
   region.rows_.resize(rowCount);
   // Even-odd: a closed polygon crosses each row an even number of times, and
   // the crossings pair up left to right; equal pairs cancel.
+  int32_t* first = crossings.data();
   for (size_t row = 0; row < rowCount; ++row) {
-    int32_t* const first = crossings.data() + rowStart[row];
-    int32_t* const last = crossings.data() + rowStart[row + 1];
+    int32_t* const last = crossings.data() + rowEnd[row];
     std::sort(first, last);
     Spans& spans = region.rows_[row];
     spans.reserve(static_cast<size_t>(last - first) / 2);
@@ -154,6 +154,7 @@ PixelRegion PixelRegion::polygon(const RegionPoint* points, int32_t count) {
       else
         spans.push_back({*open, close});
     }
+    first = last;
   }
   region.trim();
   return region;
