@@ -1,7 +1,6 @@
 #include "image/image_reduction.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <type_traits>
