@@ -128,14 +128,24 @@ void averageFullBlocks(const uint16_t* __restrict columnSums, int32_t blocks, in
   for (; j < blocks; ++j) averageBlock<Channels>(columnSums + stride * j, width, divide, averages + Channels * j);
 }
 
-// Writes each grey level as its blue, green and red.  Four bytes a pixel in one
-// store, the fourth overwritten by the next pixel, but three for the last.
+// Stores the low Bytes bytes of value, least significant first: the same on
+// any byte order, and merged by the compiler into one store where it matches.
+template <int32_t Bytes>
+void storeLowFirst(uint8_t* out, uint64_t value) {
+#pragma GCC unroll 8
+  for (int32_t k = 0; k < Bytes; ++k) out[k] = static_cast<uint8_t>(value >> 8 * k);
+}
+
+// Writes each grey level as its blue, green and red: four pixels at a time in
+// two wide stores, their twelve bytes made by multiplying.
 void spreadGrey(const uint8_t* levels, int32_t count, uint8_t* out) {
-  for (int32_t i = 0; i + 1 < count; ++i) {
-    const uint8_t level[4] = {levels[i], levels[i], levels[i], levels[i]};
-    std::memcpy(out + 3 * i, level, 4);
+  int32_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const uint64_t a = levels[i], b = levels[i + 1], c = levels[i + 2], d = levels[i + 3];
+    storeLowFirst<8>(out + 3 * i, (a | b << 24 | c << 48) * 0x010101);  // a a a b b b c c
+    storeLowFirst<4>(out + 3 * i + 8, c | d * 0x010101 << 8);           // c d d d
   }
-  if (count > 0) std::memset(out + 3 * (count - 1), levels[count - 1], 3);
+  for (; i < count; ++i) std::memset(out + 3 * i, levels[i], 3);
 }
 
 // Sources whose bytes are the channel values themselves: 24-bit pixels
