@@ -9,9 +9,14 @@
 constexpr uint64_t kEveryByte = 0x0101010101010101u;
 constexpr int32_t kWordBytes = 8;
 
-// Sixteen bytes as one vector; its operators work on each byte alone, so the
-// passes made only of &, | and ~ need no carry tricks.
+// Sixteen bytes as one vector where the processor has 16-byte registers
+// (SSE2): its operators work on each byte alone, so the passes made only of
+// &, | and ~ need no carry tricks.  Elsewhere (32-bit x86 builds) a 64-bit word.
+#if defined(__SSE2__)
 typedef uint8_t WideWord __attribute__((vector_size(16)));
+#else
+using WideWord = uint64_t;
+#endif
 
 // Unaligned access to the bytes of a row as a word of either width.
 template <typename Word>
@@ -36,7 +41,12 @@ inline uint64_t nonZeroBytes(uint64_t word) {
   return ((((word & kLowSeven) + kLowSeven) | word) >> 7) & kEveryByte;
 }
 
+// 0x01 in every byte of word that is not value, 0x00 elsewhere.
+inline uint64_t bytesOtherThan(uint64_t word, uint8_t value) { return nonZeroBytes(word ^ (value * kEveryByte)); }
+#if defined(__SSE2__)
+// A vector comparison gives 0xFF in every byte where it holds.
+inline WideWord bytesOtherThan(WideWord word, uint8_t value) { return (WideWord)(word != value) & 1; }
+#endif
+
 // 0x01 in every byte of word that equals value, 0x00 elsewhere.
-inline uint64_t bytesEqualTo(uint64_t word, uint8_t value) {
-  return nonZeroBytes(word ^ (value * kEveryByte)) ^ kEveryByte;
-}
+inline uint64_t bytesEqualTo(uint64_t word, uint8_t value) { return bytesOtherThan(word, value) ^ kEveryByte; }

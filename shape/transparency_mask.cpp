@@ -45,11 +45,9 @@ void classifyIndexedRow(const RasterImage* image, RasterImage* mask, int32_t y) 
   const uint8_t key = image->rows[0][0];
   const uint8_t* source = image->rows[y];
   uint8_t* out = mask->rows[y];
-  const WideWord keys = WideWord{} + key;
   constexpr int32_t kBytes = sizeof(WideWord);
   int32_t x = 0;
-  // A vector comparison gives −1 in every byte where it holds, 0 elsewhere.
-  for (; x + kBytes <= width; x += kBytes) storeBytes(out + x, (loadBytes<WideWord>(source + x) != keys) & 1);
+  for (; x + kBytes <= width; x += kBytes) storeBytes(out + x, bytesOtherThan(loadBytes<WideWord>(source + x), key));
   for (; x < width; ++x) out[x] = source[x] == key ? 0 : 1;
 }
 
@@ -113,7 +111,7 @@ void blockRow(uint8_t* row, const uint8_t* below, int32_t width, Rule rule) {
 // The four clean-up passes, each in place, top to bottom and left to right,
 // so a changed pixel is seen with its new value by later tests of the pass.
 // The mask holds only 0 and 1 here, so the tests are bitwise operations, on
-// sixteen pixels at a time.
+// a WideWord of pixels at a time.
 //
 // A speck or pinhole pass changes only pixels whose four neighbours all hold
 // the surrounding value, and never changes such a neighbour; so no change can
