@@ -112,6 +112,27 @@ TEST(TraceContour, OutlineStepsAreUnitAndClosed) {
   }
 }
 
+TEST(PointList, OutlinesAndCornerListsAreEachOneBlockFreedWhole) {
+  // A 20 x 20 square: 80 outline points, more than a block holds at first.
+  ImagePtr mask = imageFromText(std::vector<std::string>(20, std::string(20, '#')));
+  const int64_t before = liveBlockCount();
+  ListPtr outline(traceContour(mask.get(), 0, 0, 1));
+  EXPECT_EQ(pointsOf(outline.get()).size(), 80u);
+  EXPECT_EQ(liveBlockCount(), before + 1);
+  int32_t count = 0;
+  ListPtr corners(extractCorners(outline.get(), &count));
+  EXPECT_EQ(pointsOf(corners.get()), (Points{{0, 20}, {20, 20}, {20, 0}, {0, 0}}));
+  EXPECT_EQ(liveBlockCount(), before + 2);
+  // An entry of a block leaves its list but goes only with the whole block.
+  ContourPoint* list = corners.get();
+  EXPECT_EQ(pn_remove(list->next, &list), 1);
+  EXPECT_EQ(pointsOf(list), (Points{{0, 20}, {20, 0}, {0, 0}}));
+  EXPECT_EQ(liveBlockCount(), before + 2);
+  corners.reset();
+  outline.reset();
+  EXPECT_EQ(liveBlockCount(), before);
+}
+
 TEST(ExtractCorners, ReportsMalformedSteps) {
   struct Case {
     Points outline;
