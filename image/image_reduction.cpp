@@ -7,6 +7,7 @@
 
 #include "image/allocation.h"
 #include "image/block_divisor.h"
+#include "image/checked_size.h"
 
 // Each output pixel is the truncated average of the source pixels its block
 // covers: n × n inside, fewer in the last column and row when the size is not
@@ -308,7 +309,8 @@ bool reduceAlpha(const RasterImage* source, int32_t n, RasterImage* destination)
   if (!allocateAlpha(destination)) return false;
   const int32_t width = source->header.biWidth, height = source->height;
   const int32_t columns = destination->header.biWidth;
-  std::unique_ptr<uint32_t, BlockRelease> sums(static_cast<uint32_t*>(allocateBlock(size_t(columns) * sizeof(uint32_t))));
+  const auto sumBytes = checkedProduct(columns, sizeof(uint32_t));
+  std::unique_ptr<uint32_t, BlockRelease> sums(sumBytes ? static_cast<uint32_t*>(allocateBlock(*sumBytes)) : nullptr);
   if (!sums) return false;
   for (int32_t b = 0; b < destination->height; ++b) {
     const int32_t top = b * n, bandHeight = std::min(n, height - top);

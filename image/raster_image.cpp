@@ -9,11 +9,18 @@
 
 namespace {
 
-// height rows of stride bytes (not cleared), or nothing when they pass
-// kLargestPixelBytes or memory is short.
-uint8_t* allocatePlane(int32_t height, int32_t stride) {
+// height rows of stride bytes, or nothing when they pass kLargestPixelBytes or
+// memory is short.  The first used bytes of each row are left for the producer
+// to write; the padding after them is cleared, so that whole rows (a file
+// written from them, a comparison) never carry stale heap bytes.
+uint8_t* allocatePlane(int32_t height, int32_t stride, int64_t used) {
   const auto bytes = checkedProduct(height, stride);
-  return bytes && *bytes <= kLargestPixelBytes ? static_cast<uint8_t*>(allocateBlock(*bytes)) : nullptr;
+  if (!bytes || *bytes > kLargestPixelBytes) return nullptr;
+  auto* plane = static_cast<uint8_t*>(allocateBlock(*bytes));
+  if (plane && used < stride) {
+    for (int32_t r = 0; r < height; ++r) std::memset(plane + size_t(r) * size_t(stride) + used, 0, size_t(stride - used));
+  }
+  return plane;
 }
 
 }  // namespace
@@ -63,7 +70,7 @@ bool pictureFitsLimit(int32_t width, int32_t height, int32_t bitCount) {
 }
 
 bool allocatePixels(RasterImage* image, int32_t stride) {
-  image->bits = allocatePlane(image->height, stride);
+  image->bits = allocatePlane(image->height, stride, int64_t{image->header.biWidth} * image->header.biBitCount / 8);
   if (image->bits && buildRowTable(image, stride)) return true;
   releaseBlock(image->bits);
   image->bits = nullptr;
@@ -71,6 +78,6 @@ bool allocatePixels(RasterImage* image, int32_t stride) {
 }
 
 bool allocateAlpha(RasterImage* image) {
-  image->alpha = allocatePlane(image->height, rowStride(image->header.biWidth, 8));
+  image->alpha = allocatePlane(image->height, rowStride(image->header.biWidth, 8), image->header.biWidth);
   return image->alpha != nullptr;
 }

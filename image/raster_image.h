@@ -60,7 +60,8 @@ constexpr size_t kLargestPixelBytes = INT32_MAX;
 // kLargestPixelBytes; otherwise false, after a line on stderr naming the size.
 bool pictureFitsLimit(int32_t width, int32_t height, int32_t bitCount);
 
-// Allocates the alpha plane of a picture whose size is set (not cleared).
+// Allocates the alpha plane of a picture whose size is set (the row padding
+// cleared, the values not).
 // False, with alpha left empty, when memory is short.
 bool allocateAlpha(RasterImage* image);
 
@@ -69,7 +70,8 @@ inline uint8_t* alphaRow(const RasterImage* image, int32_t r) {
   return image->alpha + size_t(r) * size_t(rowStride(image->header.biWidth, 8));
 }
 
-// Allocates bits for height rows of the stride (not cleared) and builds the row
-// table.  Returns false with both left empty when the size passes
-// kLargestPixelBytes or memory is short.  height must already be set.
+// Allocates bits for height rows of the stride and builds the row table; the
+// padding after each row's width × bit count pixels is cleared, the pixels are
+// not.  Returns false with both left empty when the size passes
+// kLargestPixelBytes or memory is short.  The size and bit count must be set.
 bool allocatePixels(RasterImage* image, int32_t stride);

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "image/allocation.h"
+
 TEST(RasterImage, NewRecordIsZeroedExceptSizeAndPlanes) {
   RasterImage* image = newRasterImage();
   ASSERT_NE(image, nullptr);
@@ -54,6 +56,46 @@ TEST(RasterImage, RowTablePointsAtEachRow) {
   ASSERT_TRUE(allocatePixels(image, 12));
   for (int r = 0; r < 5; ++r) EXPECT_EQ(image->rows[r], image->bits + r * 12);
   freeRasterImage(image);
+}
+
+// Producers write only a row's pixels, so the padding after them must come
+// cleared: a BMP written from whole rows would otherwise carry heap bytes.  The
+// block each plane is made in held other bytes just before (the allocator hands
+// a freed block of the same size back; under AddressSanitizer new blocks come
+// filled with a marker byte).
+TEST(RasterImage, RowPaddingComesCleared) {
+  struct Case {
+    int32_t width, bitCount;
+  };
+  for (const Case c : {Case{1, 8}, Case{2, 8}, Case{3, 8}, Case{5, 8}, Case{1, 24}, Case{3, 24}, Case{7, 24}}) {
+    SCOPED_TRACE(testing::Message() << c.width << " pixels at " << c.bitCount << " bits");
+    RasterImage* image = newRasterImage();
+    image->header.biWidth = c.width;
+    image->header.biBitCount = static_cast<WORD>(c.bitCount);
+    image->height = 3;
+    const int32_t stride = rowStride(c.width, c.bitCount);
+    const int32_t used = c.width * c.bitCount / 8;
+    for (int plane = 0; plane < 2; ++plane) {
+      const int32_t planeStride = plane == 0 ? stride : rowStride(c.width, 8);
+      void* stale = allocateBlock(size_t(planeStride) * 3);
+      std::memset(stale, 0xA5, size_t(planeStride) * 3);
+      releaseBlock(stale);
+      const uint8_t* bytes = nullptr;
+      int32_t rowUsed = 0;
+      if (plane == 0) {
+        ASSERT_TRUE(allocatePixels(image, stride));
+        bytes = image->bits;
+        rowUsed = used;
+      } else {
+        ASSERT_TRUE(allocateAlpha(image));
+        bytes = image->alpha;
+        rowUsed = c.width;
+      }
+      for (int32_t r = 0; r < 3; ++r)
+        for (int32_t i = rowUsed; i < planeStride; ++i) EXPECT_EQ(bytes[r * planeStride + i], 0) << "row " << r << " byte " << i;
+    }
+    freeRasterImage(image);
+  }
 }
 
 TEST(RasterImage, OversizedPixelBufferFailsCleanly) {
