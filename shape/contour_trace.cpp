@@ -38,6 +38,17 @@ bool inRegion(const RasterImage* mask, int32_t x, int32_t y, int32_t value) {
          mask->rows[y][x] == value;
 }
 
+// The first direction, counting on from search, whose neighbour inRegion
+// (dx, dy) accepts; −1 when none does.
+template <typename InRegion>
+int firstNeighbour(int search, InRegion inRegion) {
+  for (int k = 0; k < 8; ++k) {
+    const int direction = (search + k) % 8;
+    if (inRegion(kStepX[direction], kStepY[direction])) return direction;
+  }
+  return -1;
+}
+
 // Replaces what outline holds with the four corners of pixel (x, y).
 ContourPoint* loneOutline(PointBlock& outline, int32_t x, int32_t y) {
   outline.count = 0;
@@ -68,7 +79,7 @@ ContourPoint* traceContour(const RasterImage* mask, int32_t x, int32_t y, int32_
   // closes within 8 moves per pixel; the bound only guards that invariant.
   const int64_t moveLimit = int64_t{8} * width * height + 8;
   for (int64_t moves = 0; moves <= moveLimit; ++moves) {
-    int found = -1;
+    int found;
     if (x > 0 && y > 0 && x < width - 1 && y < height - 1) {
       // Away from the border every neighbour is in the mask: no bounds tests.
       const uint8_t* const rows[3] = {mask->rows[y - 1], mask->rows[y], mask->rows[y + 1]};
@@ -76,15 +87,9 @@ ContourPoint* traceContour(const RasterImage* mask, int32_t x, int32_t y, int32_
       // asking for those a few rows ahead hides most of the wait.
       __builtin_prefetch(mask->rows[std::min(y + kRowsAhead, height - 1)] + x);
       __builtin_prefetch(mask->rows[std::max(y - kRowsAhead, 0)] + x);
-      for (int k = 0; k < 8 && found < 0; ++k) {
-        const int direction = (search + k) % 8;
-        if (rows[1 + kStepY[direction]][x + kStepX[direction]] == value) found = direction;
-      }
+      found = firstNeighbour(search, [&](int dx, int dy) { return rows[1 + dy][x + dx] == value; });
     } else {
-      for (int k = 0; k < 8 && found < 0; ++k) {
-        const int direction = (search + k) % 8;
-        if (inRegion(mask, x + kStepX[direction], y + kStepY[direction], value)) found = direction;
-      }
+      found = firstNeighbour(search, [&](int dx, int dy) { return inRegion(mask, x + dx, y + dy, value); });
     }
     if (found < 0) {
       // Only a start pixel can have no neighbour in the region (a later pixel
