@@ -89,9 +89,9 @@ bool decodeGifImage(GifDecoder& d, RasterImage* image) {
   const int32_t minimumCodeSize = readGifByte(d);
   // An image block cut before its data is no image at all.
   if (d.pos > d.inputSize) return false;
-  if (!pictureFitsLimit(d.imageWidth, d.imageHeight, 8)) return false;
-
+  // The gathered code data is the scratch beside the pixels.
   const auto codeBytes = checkedSum(d.inputSize, kCodeDataTail);
+  if (codeBytes && !decodeFitsLimit({d.imageWidth, d.imageHeight, 8, false, *codeBytes})) return false;
   Buffer codeData(codeBytes ? static_cast<uint8_t*>(allocateBlock(*codeBytes)) : nullptr);
   if (!codeData) {
     reportGif("not enough memory to rasterize gif file");

@@ -1,5 +1,6 @@
 #include "image/jpeg_loader.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdint>
 
@@ -59,10 +60,10 @@ struct CountedMethod<method> {
 
 // Caps the library's working memory and counts its requests.  The cap stops
 // the coefficient buffers of a progressive or multi-scan file at the bound a
-// picture has: past it the library asks for a backing store, which this
-// build has not, and fails cleanly.
+// decode has (lowered by the picture's own share once its size is known): past
+// it the library asks for a backing store, which this build has not, and fails cleanly.
 void guardMemory(JpegDecodeGuard& guard, jpeg_memory_mgr& memory) {
-  memory.max_memory_to_use = static_cast<long>(kLargestPixelBytes);
+  memory.max_memory_to_use = static_cast<long>(kLargestDecodeBytes);
   guard.libraryMemory = memory;
   memory.alloc_small = CountedMethod<&jpeg_memory_mgr::alloc_small>::call;
   memory.alloc_large = CountedMethod<&jpeg_memory_mgr::alloc_large>::call;
@@ -128,12 +129,17 @@ RasterImage* loadJpegStream(FILE* file) {
   // The picture's size is known from the header alone: a bomb is refused
   // before the library or this loader allocates anything for it.
   jpeg_calc_output_dimensions(&decompressor);
-  if (!pictureFitsLimit(static_cast<int32_t>(decompressor.output_width),
-                        static_cast<int32_t>(decompressor.output_height),
-                        8 * decompressor.output_components)) {
+  const DecodeFootprint footprint = {static_cast<int32_t>(decompressor.output_width),
+                                     static_cast<int32_t>(decompressor.output_height),
+                                     8 * decompressor.output_components, false, 0};
+  if (!decodeFitsLimit(footprint)) {
     jpeg_destroy_decompress(&decompressor);
     return nullptr;
   }
+  // The library's working memory takes what the picture leaves of the bound
+  // (at least a byte: 0 would mean no cap at all).
+  decompressor.mem->max_memory_to_use =
+      static_cast<long>(std::max<uint64_t>(1, kLargestDecodeBytes - *footprintBytes(footprint)));
   jpeg_start_decompress(&decompressor);
 
   image = newRasterImage();

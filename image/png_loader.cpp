@@ -2,10 +2,10 @@
 
 #include <spng.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <utility>
 
 #include "image/allocation.h"
 #include "image/checked_size.h"
@@ -32,8 +32,20 @@ struct Plan {
   int32_t bitCount;  // of the image
 };
 
-bool decodesInPlace(Conversion conversion) {
-  return conversion == Conversion::Copy || conversion == Conversion::SwapRedBlue;
+// Where the pixels of one decoded scanline go in their image row: pixel k to
+// pixel first + k × step.  A picture that is not interlaced fills whole rows.
+struct Placement {
+  int32_t first, step, count;
+};
+
+// Adam7: the column each pass starts at and the columns between its pixels.
+constexpr int32_t kPassFirstColumn[7] = {0, 4, 0, 2, 0, 1, 0};
+constexpr int32_t kPassColumnStep[7] = {8, 8, 4, 4, 2, 2, 1};
+
+Placement placementOf(int32_t width, bool interlaced, int pass) {
+  if (!interlaced) return {0, 1, width};
+  const int32_t first = kPassFirstColumn[pass], step = kPassColumnStep[pass];
+  return {first, step, width > first ? (width - first + step - 1) / step : 0};
 }
 
 // The plan for the picture, given whether it has a tRNS chunk.
@@ -51,39 +63,86 @@ Plan planFor(const spng_ihdr& header, bool hasTransparencyChunk) {
   return {SPNG_FMT_RGB8, 0, Conversion::SwapRedBlue, 24};
 }
 
-void convertRow(const Plan& plan, int32_t bitDepth, const uint8_t* decoded, RasterImage* image, int32_t y) {
-  const int32_t width = image->header.biWidth;
+// Bytes of a row as stored in the file, its filter byte left out.
+uint64_t storedRowBytes(const spng_ihdr& header) {
+  const int channels = header.color_type == SPNG_COLOR_TYPE_TRUECOLOR         ? 3
+                       : header.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA ? 4
+                       : header.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA ? 2
+                                                                              : 1;
+  return (uint64_t{header.width} * channels * header.bit_depth + 7) / 8;
+}
+
+// Bytes of a whole decoded row in the plan's output format.
+uint64_t decodedRowBytes(const spng_ihdr& header, const Plan& plan) {
+  switch (plan.format) {
+    case SPNG_FMT_RGBA8: return 4 * uint64_t{header.width};
+    case SPNG_FMT_RGB8: return 3 * uint64_t{header.width};
+    case SPNG_FMT_G8: return header.width;
+    default: return storedRowBytes(header);
+  }
+}
+
+// True when rows decode straight into the image: whole rows already in the
+// image's bytes, or turned so in place.
+bool decodesInPlace(const Plan& plan, bool interlaced) {
+  return !interlaced && (plan.conversion == Conversion::Copy || plan.conversion == Conversion::SwapRedBlue);
+}
+
+// What the decode holds beside the image's planes: the row it decodes into
+// when not straight into the image, and the library's two stored rows (each
+// with its filter byte and 32 bytes of its own) and, interlaced, its row.
+uint64_t scratchBytes(const spng_ihdr& header, const Plan& plan, bool interlaced) {
+  const uint64_t decoded = decodedRowBytes(header, plan);
+  return (decodesInPlace(plan, interlaced) ? 0 : decoded) + 2 * (storedRowBytes(header) + 1 + 32) +
+         (interlaced ? decoded : 0);
+}
+
+// Places a decoded scanline in image row y.  decoded may be that row itself
+// (step 1), which each case reads before it writes.
+template <bool Spread>
+void convertScanline(const Plan& plan, int32_t bitDepth, const uint8_t* decoded, RasterImage* image, int32_t y,
+                     Placement at) {
   uint8_t* row = image->rows[y];
+  const auto column = [&at](int32_t k) { return Spread ? at.first + k * at.step : k; };
   switch (plan.conversion) {
     case Conversion::Copy:
+      if (decoded != row)
+        for (int32_t k = 0; k < at.count; ++k) row[column(k)] = decoded[k];
       break;
     case Conversion::SwapRedBlue:
-      for (int32_t x = 0; x < width; ++x) std::swap(row[3 * x], row[3 * x + 2]);
+      for (int32_t k = 0; k < at.count; ++k) {
+        const uint8_t red = decoded[3 * k], green = decoded[3 * k + 1], blue = decoded[3 * k + 2];
+        uint8_t* pixel = row + 3 * column(k);
+        pixel[0] = blue;
+        pixel[1] = green;
+        pixel[2] = red;
+      }
       break;
     case Conversion::SplitAlpha: {
       uint8_t* alpha = alphaRow(image, y);
-      for (int32_t x = 0; x < width; ++x, decoded += 4) {
-        row[3 * x] = decoded[2];
-        row[3 * x + 1] = decoded[1];
-        row[3 * x + 2] = decoded[0];
-        alpha[x] = decoded[3];
+      for (int32_t k = 0; k < at.count; ++k, decoded += 4) {
+        uint8_t* pixel = row + 3 * column(k);
+        pixel[0] = decoded[2];
+        pixel[1] = decoded[1];
+        pixel[2] = decoded[0];
+        alpha[column(k)] = decoded[3];
       }
       break;
     }
     case Conversion::Unpack: {
       const int32_t perByte = 8 / bitDepth;
       const uint8_t mask = static_cast<uint8_t>((1 << bitDepth) - 1);
-      for (int32_t x = 0; x < width; ++x) {
-        const int32_t shift = 8 - bitDepth * (x % perByte + 1);  // leftmost pixel in the high bits
-        row[x] = static_cast<uint8_t>(decoded[x / perByte] >> shift & mask);
+      for (int32_t k = 0; k < at.count; ++k) {
+        const int32_t shift = 8 - bitDepth * (k % perByte + 1);  // leftmost pixel in the high bits
+        row[column(k)] = static_cast<uint8_t>(decoded[k / perByte] >> shift & mask);
       }
       break;
     }
     case Conversion::HighBytes: {
-      for (int32_t x = 0; x < width; ++x) {
+      for (int32_t k = 0; k < at.count; ++k) {
         uint16_t sample;
-        std::memcpy(&sample, decoded + 2 * x, sizeof sample);
-        row[x] = static_cast<uint8_t>(sample >> 8);
+        std::memcpy(&sample, decoded + 2 * k, sizeof sample);
+        row[column(k)] = static_cast<uint8_t>(sample >> 8);
       }
       break;
     }
@@ -114,14 +173,56 @@ bool shapeImage(RasterImage* image, const spng_ihdr& header, const Plan& plan) {
   return plan.conversion != Conversion::SplitAlpha || allocateAlpha(image);
 }
 
-// Zeroes rows from..height − 1 of a picture the data ended inside.
-void clearRowsFrom(RasterImage* image, int32_t from) {
-  const size_t stride = size_t(rowStride(image->header.biWidth, image->header.biBitCount));
-  const size_t alphaStride = size_t(rowStride(image->header.biWidth, 8));
-  for (int32_t y = from; y < image->height; ++y) {
-    std::memset(image->rows[y], 0, stride);
-    if (image->alpha) std::memset(alphaRow(image, y), 0, alphaStride);
+// The file as the library reads it, without the chunks that serve only to be
+// counted: text and suggested palettes, which the viewer never shows.  The
+// library refuses a picture after a thousand of them, however small they are
+// (and its count limit cannot be raised), and would keep them all in memory.
+struct ChunkFilter {
+  const uint8_t* data;
+  size_t size;
+  size_t at;
+  size_t passLeft;  // bytes of the signature or the current chunk still to pass on
+};
+
+bool isDropped(const uint8_t* type) {
+  for (const char* dropped : {"tEXt", "zTXt", "iTXt", "sPLT"})
+    if (std::memcmp(type, dropped, 4) == 0) return true;
+  return false;
+}
+
+// At a chunk boundary: passes over whole dropped chunks and sets passLeft to
+// the next chunk that stays (or what is left of a cut one).
+void findNextKeptChunk(ChunkFilter& filter) {
+  constexpr size_t kFraming = 12;  // length, type and checksum
+  // Every round either passes a whole chunk or ends.
+  while (filter.size - filter.at >= 8) {
+    const uint8_t* chunk = filter.data + filter.at;
+    const size_t length = size_t{chunk[0]} << 24 | size_t{chunk[1]} << 16 | size_t{chunk[2]} << 8 | chunk[3];
+    const size_t whole = kFraming + length;  // a length of over 2^31 is the library's to refuse
+    if (!isDropped(chunk + 4) || length > filter.size - filter.at - kFraming) {
+      filter.passLeft = whole;
+      return;
+    }
+    filter.at += whole;
   }
+  filter.passLeft = filter.size - filter.at;
+}
+
+int readFiltered(spng_ctx*, void* user, void* destination, size_t length) {
+  auto& filter = *static_cast<ChunkFilter*>(user);
+  auto* out = static_cast<uint8_t*>(destination);
+  // Every round passes at least one byte on, or ends.
+  while (length > 0) {
+    if (filter.passLeft == 0) findNextKeptChunk(filter);
+    const size_t count = std::min({length, filter.passLeft, filter.size - filter.at});
+    if (count == 0) return SPNG_IO_EOF;
+    std::memcpy(out, filter.data + filter.at, count);
+    out += count;
+    filter.at += count;
+    filter.passLeft -= count;
+    length -= count;
+  }
+  return 0;
 }
 
 struct ContextFree {
@@ -145,10 +246,11 @@ bool isPng(const uint8_t* data, size_t size) {
 RasterImage* decodePng(const uint8_t* data, size_t size) {
   std::unique_ptr<spng_ctx, ContextFree> png(spng_ctx_new2(&kDoorAllocator, 0));
   if (!png) return nullptr;
-  // Text, profiles and other ancillary chunks are never shown; their limits
-  // (not the image data's) keep a compressed-text bomb from inflating for long.
+  // Profiles and the other ancillary chunks that remain are never shown; their
+  // limits (not the image data's) keep a compressed bomb from inflating for long.
   spng_set_chunk_limits(png.get(), kLargestAncillaryBytes, kLargestAncillaryBytes);
-  spng_set_png_buffer(png.get(), data, size);
+  ChunkFilter filter = {data, size, 0, sizeof kSignature};
+  spng_set_png_stream(png.get(), readFiltered, &filter);
   spng_ihdr header;
   if (int status = spng_get_ihdr(png.get(), &header); status != 0) {
     report(status);
@@ -163,58 +265,52 @@ RasterImage* decodePng(const uint8_t* data, size_t size) {
     return nullptr;
   }
   const Plan plan = planFor(header, chunkStatus == 0);
-  // The header's size decides before anything is allocated for the picture.
-  if (!pictureFitsLimit(static_cast<int32_t>(header.width), static_cast<int32_t>(header.height), plan.bitCount))
-    return nullptr;
-  size_t decodedBytes = 0;
-  if (int status = spng_decoded_image_size(png.get(), plan.format, &decodedBytes); status != 0) {
-    report(status);
-    return nullptr;
-  }
-  const size_t rowBytes = decodedBytes / header.height;
   const bool interlaced = header.interlace_method != 0;
+  // The header decides, before anything is allocated for the picture.  The
+  // library caps both sides at 2^31 − 1.
+  const auto width = static_cast<int32_t>(header.width), height = static_cast<int32_t>(header.height);
+  if (!decodeFitsLimit({width, height, plan.bitCount, plan.conversion == Conversion::SplitAlpha,
+                        scratchBytes(header, plan, interlaced)}))
+    return nullptr;
+  const auto rowBytes = size_t(decodedRowBytes(header, plan));  // within the bound just checked
 
   RasterImageOwner image(newRasterImage());
   if (!image || !shapeImage(image.get(), header, plan)) return nullptr;
   setColours(png.get(), header, plan, image.get());
-  // Rows that are not decoded where they end up go through a scratch row, or,
-  // for an interlaced picture whose rows come back pass after pass, a scratch image.
+  // Rows that are not decoded where they end up go through one scratch row;
+  // an interlaced picture's passes are placed from it into the image's rows.
   std::unique_ptr<uint8_t, BlockRelease> scratch;
-  if (!decodesInPlace(plan.conversion)) {
-    const auto scratchBytes = checkedProduct(interlaced ? int64_t{header.height} : 1, int64_t(rowBytes));
-    // Cleared: the library ORs packed pixels of interlaced rows into place.
-    scratch.reset(scratchBytes ? static_cast<uint8_t*>(allocateZeroedBlock(1, *scratchBytes)) : nullptr);
+  if (!decodesInPlace(plan, interlaced)) {
+    scratch.reset(static_cast<uint8_t*>(allocateBlock(rowBytes)));
     if (!scratch) return nullptr;
   }
-  const auto decodedRow = [&](uint32_t y) {
-    if (!scratch) return image->rows[y];
-    return scratch.get() + (interlaced ? size_t(y) * rowBytes : 0);
-  };
 
   int status = spng_decode_image(png.get(), nullptr, 0, plan.format, plan.flags | SPNG_DECODE_PROGRESSIVE);
   int32_t rowsDone = 0;
-  // One round per row of every pass; the library ends with SPNG_EOI or an error.
+  // One round per row of every pass; the library ends with SPNG_EOI (after
+  // the last row) or an error.
   while (status == 0) {
     spng_row_info info;
     status = spng_get_row_info(png.get(), &info);
     if (status != 0) break;
-    status = spng_decode_row(png.get(), decodedRow(info.row_num), rowBytes);
+    const auto y = int32_t(info.row_num);
+    uint8_t* decoded = scratch ? scratch.get() : image->rows[y];
+    status = spng_decode_scanline(png.get(), decoded, rowBytes);
     if (status != 0 && status != SPNG_EOI) break;
-    if (!interlaced) {
-      convertRow(plan, header.bit_depth, decodedRow(info.row_num), image.get(), int32_t(info.row_num));
-      rowsDone = int32_t(info.row_num) + 1;
+    const Placement at = placementOf(width, interlaced, info.pass);
+    if (interlaced) {
+      convertScanline<true>(plan, header.bit_depth, decoded, image.get(), y, at);
+    } else {
+      convertScanline<false>(plan, header.bit_depth, decoded, image.get(), y, at);
+      rowsDone = y + 1;
     }
   }
   if (status != SPNG_EOI) {
     report(status);
-    // Whole rows delivered before the damage are kept, as for a cut JPEG.
+    // Whole rows delivered before the damage are kept, as for a cut JPEG; the
+    // rest stay as the zeroed planes came.
     if (interlaced || rowsDone == 0) return nullptr;
-    clearRowsFrom(image.get(), rowsDone);
-    return image.release();
   }
-  if (interlaced)
-    for (int32_t y = 0; y < image->height; ++y)
-      convertRow(plan, header.bit_depth, decodedRow(uint32_t(y)), image.get(), y);
   return image.release();
 }
 

@@ -9,19 +9,17 @@
 
 namespace {
 
-// height rows of stride bytes, or nothing when they pass kLargestPixelBytes or
-// memory is short.  The first used bytes of each row are left for the producer
-// to write; the padding after them is cleared, so that whole rows (a file
-// written from them, a comparison) never carry stale heap bytes.
-uint8_t* allocatePlane(int32_t height, int32_t stride, int64_t used) {
+// height rows of stride bytes, zeroed, or nothing when they pass
+// kLargestDecodeBytes or memory is short.
+uint8_t* allocatePlane(int32_t height, int32_t stride) {
   const auto bytes = checkedProduct(height, stride);
-  if (!bytes || *bytes > kLargestPixelBytes) return nullptr;
-  auto* plane = static_cast<uint8_t*>(allocateBlock(*bytes));
-  if (plane && used < stride) {
-    for (int32_t r = 0; r < height; ++r) std::memset(plane + size_t(r) * size_t(stride) + used, 0, size_t(stride - used));
-  }
-  return plane;
+  if (!bytes || *bytes > kLargestDecodeBytes) return nullptr;
+  return static_cast<uint8_t*>(allocateZeroedBlock(*bytes, 1));
 }
+
+// Pointers in a row table: the widest build's, so that every build refuses alike.
+constexpr int64_t kRowTableEntryBytes = 8;
+static_assert(sizeof(uint8_t*) <= kRowTableEntryBytes);
 
 }  // namespace
 
@@ -60,17 +58,29 @@ bool buildRowTable(RasterImage* image, int32_t stride) {
   return true;
 }
 
-bool pictureFitsLimit(int32_t width, int32_t height, int32_t bitCount) {
-  const int32_t stride = rowStride(width, bitCount);
-  const auto bytes = stride >= 0 ? checkedProduct(height, stride) : std::nullopt;
-  if (bytes && *bytes <= kLargestPixelBytes) return true;
-  std::fprintf(stderr, "picture of %d x %d pixels at %d bits is too large: over %zu bytes\n", width,
-               height, bitCount, kLargestPixelBytes);
+std::optional<uint64_t> footprintBytes(const DecodeFootprint& footprint) {
+  const int32_t stride = rowStride(footprint.width, footprint.bitCount);
+  const int32_t alphaStride = footprint.alpha ? rowStride(footprint.width, 8) : 0;
+  if (stride < 0 || alphaStride < 0 || footprint.height < 0) return std::nullopt;
+  // Strides fit 31 bits and so does the height: the row's sum times the
+  // height fits 64 bits, and the scratch is added checked.
+  const uint64_t perRow = uint64_t(stride) + uint64_t(alphaStride) + kRowTableEntryBytes;
+  uint64_t total = 0;
+  if (__builtin_add_overflow(perRow * uint64_t(footprint.height), footprint.scratchBytes, &total))
+    return std::nullopt;
+  return total;
+}
+
+bool decodeFitsLimit(const DecodeFootprint& footprint) {
+  const auto bytes = footprintBytes(footprint);
+  if (bytes && *bytes <= kLargestDecodeBytes) return true;
+  std::fprintf(stderr, "picture of %d x %d pixels at %d bits is too large: over %zu bytes\n", footprint.width,
+               footprint.height, footprint.bitCount, kLargestDecodeBytes);
   return false;
 }
 
 bool allocatePixels(RasterImage* image, int32_t stride) {
-  image->bits = allocatePlane(image->height, stride, int64_t{image->header.biWidth} * image->header.biBitCount / 8);
+  image->bits = allocatePlane(image->height, stride);
   if (image->bits && buildRowTable(image, stride)) return true;
   releaseBlock(image->bits);
   image->bits = nullptr;
@@ -78,6 +88,6 @@ bool allocatePixels(RasterImage* image, int32_t stride) {
 }
 
 bool allocateAlpha(RasterImage* image) {
-  image->alpha = allocatePlane(image->height, rowStride(image->header.biWidth, 8), image->header.biWidth);
+  image->alpha = allocatePlane(image->height, rowStride(image->header.biWidth, 8));
   return image->alpha != nullptr;
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "image/bitmap_types.h"
 
@@ -51,17 +52,28 @@ int32_t rowStride(int32_t width, int32_t bitCount);
 // Returns false, leaving rows empty, when the table cannot be allocated.
 bool buildRowTable(RasterImage* image, int32_t stride);
 
-// The largest pixel buffer (height × stride) a picture may have.  A 32-bit
-// build cannot address more in one block; holding every build to it makes
-// them all refuse the same decompression bombs before allocating anything.
-constexpr size_t kLargestPixelBytes = INT32_MAX;
+// The most one decode may hold at once: the picture's planes, its row table
+// and the scratch its loader and the loader's library need beside them.  A
+// 32-bit build cannot address more; holding every build to it makes them all
+// refuse the same decompression bombs, from the header, before allocating.
+constexpr size_t kLargestDecodeBytes = INT32_MAX;
 
-// True when a width × height picture of bitCount bits per pixel stays within
-// kLargestPixelBytes; otherwise false, after a line on stderr naming the size.
-bool pictureFitsLimit(int32_t width, int32_t height, int32_t bitCount);
+// What one decode of a picture holds at once.
+struct DecodeFootprint {
+  int32_t width, height, bitCount;
+  bool alpha;             // an alpha plane beside the colour
+  uint64_t scratchBytes;  // the loader's and its library's buffers beside the planes
+};
 
-// Allocates the alpha plane of a picture whose size is set (the row padding
-// cleared, the values not).
+// The footprint's bytes (the row table at the widest pointer, so that every
+// build counts alike), or nothing when they do not fit 64 bits.
+std::optional<uint64_t> footprintBytes(const DecodeFootprint& footprint);
+
+// True when the footprint stays within kLargestDecodeBytes; otherwise false,
+// after a line on stderr naming the picture's size.
+bool decodeFitsLimit(const DecodeFootprint& footprint);
+
+// Allocates the alpha plane of a picture whose size is set, zeroed.
 // False, with alpha left empty, when memory is short.
 bool allocateAlpha(RasterImage* image);
 
@@ -70,8 +82,11 @@ inline uint8_t* alphaRow(const RasterImage* image, int32_t r) {
   return image->alpha + size_t(r) * size_t(rowStride(image->header.biWidth, 8));
 }
 
-// Allocates bits for height rows of the stride and builds the row table; the
-// padding after each row's width × bit count pixels is cleared, the pixels are
-// not.  Returns false with both left empty when the size passes
-// kLargestPixelBytes or memory is short.  The size and bit count must be set.
+// Allocates bits, zeroed, for height rows of the stride and builds the row
+// table.  Returns false with both left empty when the size passes
+// kLargestDecodeBytes or memory is short.  The size and bit count must be set.
+//
+// Zeroed planes come as fresh pages from the system, which cost nothing until
+// written: rows a cut file never reaches take no memory and no time, and they
+// and the row padding read zero.
 bool allocatePixels(RasterImage* image, int32_t stride);

@@ -355,16 +355,17 @@ TEST(GifDecoder, DecompressionBombIsRefusedWithAMessage) {
 }
 
 TEST(GifDecoder, LargestPictureWithinTheLimitDecodes) {
-  // 65535 × 32767 at a stride of 65536: 2147418112 bytes, just within.  Its
+  // 65535 × 32763 at a stride of 65536 and 8 bytes of row table a row:
+  // 2147418072 bytes, within with the code data (a row more is not).  Its
   // few pixels decode and the untouched rest reads 0.
-  const auto bytes = GifWriter().screen(1, 1, 0x01).image(65535, 32767, 0)
+  const auto bytes = GifWriter().screen(1, 1, 0x01).image(65535, 32763, 0)
                          .pixels(2, {1, 2, 3}).trailer().bytes();
   giftest::ImagePtr image(decodeGif(bytes.data(), bytes.size()));
   if (sizeof(size_t) > 4) ASSERT_NE(image, nullptr);  // a 32-bit process may lack the room
   if (!image) return;
   EXPECT_EQ(image->rows[0][2], 3);
   EXPECT_EQ(image->rows[0][3], 0);
-  EXPECT_EQ(image->rows[32766][65535], 0);
+  EXPECT_EQ(image->rows[32762][65535], 0);
 }
 
 TEST(GifDecoder, LoadGifReadsTheFileWhole) {

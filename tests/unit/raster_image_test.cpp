@@ -58,12 +58,13 @@ TEST(RasterImage, RowTablePointsAtEachRow) {
   freeRasterImage(image);
 }
 
-// Producers write only a row's pixels, so the padding after them must come
-// cleared: a BMP written from whole rows would otherwise carry heap bytes.  The
-// block each plane is made in held other bytes just before (the allocator hands
-// a freed block of the same size back; under AddressSanitizer new blocks come
+// Planes come zeroed: producers write only the pixels they decoded, so the
+// rows a cut file never reaches and the padding after each row must read 0 (a
+// BMP written from whole rows would otherwise carry heap bytes).  The block
+// each plane is made in held other bytes just before (the allocator hands a
+// freed block of the same size back; under AddressSanitizer new blocks come
 // filled with a marker byte).
-TEST(RasterImage, RowPaddingComesCleared) {
+TEST(RasterImage, PlanesComeZeroed) {
   struct Case {
     int32_t width, bitCount;
   };
@@ -74,25 +75,21 @@ TEST(RasterImage, RowPaddingComesCleared) {
     image->header.biBitCount = static_cast<WORD>(c.bitCount);
     image->height = 3;
     const int32_t stride = rowStride(c.width, c.bitCount);
-    const int32_t used = c.width * c.bitCount / 8;
     for (int plane = 0; plane < 2; ++plane) {
       const int32_t planeStride = plane == 0 ? stride : rowStride(c.width, 8);
       void* stale = allocateBlock(size_t(planeStride) * 3);
       std::memset(stale, 0xA5, size_t(planeStride) * 3);
       releaseBlock(stale);
       const uint8_t* bytes = nullptr;
-      int32_t rowUsed = 0;
       if (plane == 0) {
         ASSERT_TRUE(allocatePixels(image, stride));
         bytes = image->bits;
-        rowUsed = used;
       } else {
         ASSERT_TRUE(allocateAlpha(image));
         bytes = image->alpha;
-        rowUsed = c.width;
       }
       for (int32_t r = 0; r < 3; ++r)
-        for (int32_t i = rowUsed; i < planeStride; ++i) EXPECT_EQ(bytes[r * planeStride + i], 0) << "row " << r << " byte " << i;
+        for (int32_t i = 0; i < planeStride; ++i) EXPECT_EQ(bytes[r * planeStride + i], 0) << "row " << r << " byte " << i;
     }
     freeRasterImage(image);
   }
@@ -107,20 +104,35 @@ TEST(RasterImage, OversizedPixelBufferFailsCleanly) {
   freeRasterImage(image);
 }
 
-TEST(RasterImage, PictureLimitIsTheBufferSize) {
+// The bound holds what a decode keeps at once: the colour, the alpha plane,
+// 8 bytes of row table a row in every build, and the loader's scratch.
+TEST(RasterImage, DecodeLimitCountsEveryBuffer) {
   struct Case {
-    int32_t width, height, bitCount;
+    DecodeFootprint footprint;
     bool fits;
   };
   // Strides are rounded up to 4 bytes: 65535 at 8 bits takes 65536 a row.
-  const Case cases[] = {{65535, 32767, 8, true},   {65535, 32768, 8, false},
-                        {26754, 26754, 24, true},  {26755, 26755, 24, false},
-                        {0, INT32_MAX, 8, true},   {INT32_MAX, 1, 8, false},
-                        {INT32_MAX, 1, 32, false}, {1, -1, 8, false}};
+  const Case cases[] = {{{65535, 32764, 8, false, 0}, true},
+                        {{65535, 32765, 8, false, 0}, false},
+                        {{26753, 26753, 24, false, 0}, true},
+                        {{26754, 26754, 24, false, 0}, false},
+                        {{23168, 23168, 24, true, 0}, true},
+                        {{23169, 23169, 24, true, 0}, false},
+                        // the row table alone
+                        {{0, INT32_MAX / 8, 8, false, 0}, true},
+                        {{0, INT32_MAX / 8 + 1, 8, false, 0}, false},
+                        // scratch up to the last byte, and one past it
+                        {{1000, 1000, 24, true, 2143475647}, true},
+                        {{1000, 1000, 24, true, 2143475648}, false},
+                        {{1, 1, 8, false, UINT64_MAX}, false},
+                        {{INT32_MAX, 1, 8, false, 0}, false},
+                        {{INT32_MAX, 1, 32, false, 0}, false},
+                        {{1, -1, 8, false, 0}, false}};
   for (const Case& c : cases) {
+    const DecodeFootprint& f = c.footprint;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(pictureFitsLimit(c.width, c.height, c.bitCount), c.fits)
-        << c.width << " x " << c.height << " x " << c.bitCount;
+    EXPECT_EQ(decodeFitsLimit(f), c.fits)
+        << f.width << " x " << f.height << " x " << f.bitCount << (f.alpha ? " with alpha" : "") << " + " << f.scratchBytes;
     EXPECT_EQ(testing::internal::GetCapturedStderr().empty(), c.fits);
   }
 }
