@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <csetjmp>
@@ -20,6 +21,7 @@
 #include "support/captured_decode.h"
 #include "support/libpng_trap.h"
 #include "support/png_files.h"
+#include "support/resident_memory.h"
 #include "support/rgba_pictures.h"
 #include "support/tool_runner.h"
 
@@ -434,12 +436,107 @@ TEST(PngLoader, PicturesOverTheLimitAreRefusedWithAMessage) {
        50000,
        15000,
        "picture of 50000 x 15000 pixels at 24 bits is too large: over 2147483647 bytes\n"},
+      // The colour alone would fit; with its alpha plane it does not.
+      {"colour and alpha",
+       {8, 8, kColourAlpha, 8, false, kOpaque, 0, 0, 64},
+       16384,
+       43690,
+       "picture of 16384 x 43690 pixels at 24 bits is too large: over 2147483647 bytes\n"},
+      {"colour and alpha, interlaced",
+       {8, 8, kColourAlpha, 8, true, kOpaque, 0, 0, 65},
+       24000,
+       24000,
+       "picture of 24000 x 24000 pixels at 24 bits is too large: over 2147483647 bytes\n"},
+      // One row: the library's own rows of stored samples count too.
+      {"colour and alpha 16-bit, one row",
+       {8, 1, kColourAlpha, 16, false, kOpaque, 0, 0, 66},
+       100000000,
+       1,
+       "picture of 100000000 x 1 pixels at 24 bits is too large: over 2147483647 bytes\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto [image, messages] = decodeCapturing(decodePng, claimingSize(pngFile(c.layout), c.width, c.height));
     EXPECT_EQ(messages, c.message);
     EXPECT_EQ(image, nullptr);
+  }
+}
+
+// A file claiming 16384 × 32000 with alpha (within the bound) whose data ends
+// after two rows: the rows that came are shown, the rest read zero, and the
+// memory of rows never decoded is never touched (before, clearing them took
+// seconds and the whole 2 GB).
+TEST(PngLoader, CutHugePictureTakesOnlyTheMemoryOfItsRows) {
+  const Bytes twoRows = pngFile({16384, 2, kColourAlpha, 8, false, kOpaque, 0, 0, 67});
+  const LibpngReading reference = readWithLibpng(twoRows);
+  ASSERT_TRUE(reference.complete);
+  const Bytes file = claimingSize(twoRows, 16384, 32000);
+  const int64_t before = residentBytes();
+  const auto [image, messages] = decodeCapturing(decodePng, file);
+  const int64_t grown = residentBytes() - before;
+  if (sizeof(size_t) == 4 && !image) return;  // a 32-bit process may lack the room
+  ASSERT_NE(image, nullptr) << messages;
+  EXPECT_NE(messages, "");
+  ASSERT_EQ(image->height, 32000);
+  int32_t kept = 0;
+  while (kept < image->height && !rowIsZero(*image, kept)) ++kept;
+  EXPECT_GE(kept, 1);
+  EXPECT_LE(kept, 2);
+  for (int32_t y = 0; y < kept; ++y) {
+    for (int32_t x = 0; x < 16384; ++x) {
+      const uint8_t* ours = image->rows[y] + 3 * x;
+      const uint8_t* theirs = reference.picture.row(y) + 4 * x;
+      ASSERT_TRUE(ours[0] == theirs[2] && ours[1] == theirs[1] && ours[2] == theirs[0] &&
+                  alphaRow(image.get(), y)[x] == theirs[3])
+          << "row " << y << " pixel " << x;
+    }
+  }
+  for (const int32_t y : {kept, 16000, 31999}) EXPECT_TRUE(rowIsZero(*image, y)) << "row " << y;
+  EXPECT_LT(grown, int64_t{64} << 20);
+}
+
+// The file with chunks put in before the chunk at index `at`.
+Bytes withChunksBefore(const Bytes& file, size_t at, const Bytes& chunks) {
+  Bytes out = file;
+  const auto place = out.begin() + std::ptrdiff_t(chunksOf(file)[at].offset);
+  out.insert(place, chunks.begin(), chunks.end());
+  return out;
+}
+
+Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// Chunks the viewer never shows never refuse a picture: a thousand and one
+// text chunks (libspng's count limit is a thousand), an empty one and a
+// compressed bomb's worth of compressed text (which libspng refuses), an
+// international one and suggested palettes, before and after the image data.
+TEST(PngLoader, TextAndPaletteSuggestionsNeverRefuseAPicture) {
+  for (const PngLayout& layout : {PngLayout{23, 11, kColour, 8, false, kOpaque, 0, 0, 90},
+                                  PngLayout{14, 9, kPalette, 4, true, kTrns, 12, 0, 91}}) {
+    const Bytes plain = pngFile(layout);
+    const auto [picture, plainMessages] = decodeCapturing(decodePng, plain);
+    ASSERT_NE(picture, nullptr) << plainMessages;
+    Bytes ancillary;
+    const auto add = [&ancillary](const char* type, const Bytes& data) {
+      const Bytes chunk = pngChunk(type, data);
+      ancillary.insert(ancillary.end(), chunk.begin(), chunk.end());
+    };
+    for (int i = 0; i < 1001; ++i) add("tEXt", bytesOf(std::string("Comment", 8) + std::to_string(i)));
+    add("tEXt", {});
+    // 64 MB of zeros compressed: past the limit the library keeps for chunks.
+    Bytes zeros(size_t{64} << 20), deflated(compressBound(uLong(zeros.size())));
+    uLongf deflatedSize = uLongf(deflated.size());
+    ASSERT_EQ(compress2(deflated.data(), &deflatedSize, zeros.data(), uLong(zeros.size()), 9), Z_OK);
+    Bytes ztxt = bytesOf(std::string("Comment\0\0", 9));
+    ztxt.insert(ztxt.end(), deflated.begin(), deflated.begin() + std::ptrdiff_t(deflatedSize));
+    add("zTXt", ztxt);
+    add("iTXt", bytesOf(std::string("Title\0\0\0en\0Titel\0A picture", 26)));
+    add("sPLT", bytesOf(std::string("suggested\0\x08\x10\x20\x30\xff\0\x01", 17)));
+    Bytes file = withChunksBefore(plain, 1, ancillary);
+    file = withChunksBefore(file, chunksOf(file).size() - 1, pngChunk("tEXt", bytesOf(std::string("After", 6) + "x")));
+    const auto [image, messages] = decodeCapturing(decodePng, file);
+    ASSERT_NE(image, nullptr) << messages;
+    EXPECT_EQ(messages, "");
+    expectSamePixels(*image, rgbaOf(*picture), "the picture without them");
   }
 }
 

@@ -16,9 +16,11 @@
 #include <vector>
 
 #include "support/captured_decode.h"
+#include "support/resident_memory.h"
 #include "support/rgba_pictures.h"
 #include "support/scratch_dir.h"
 #include "support/tool_runner.h"
+#include "support/webp_files.h"
 
 namespace {
 
@@ -341,6 +343,45 @@ TEST(WebpLoader, FilesWithoutAPictureGiveNothing) {
     EXPECT_EQ(decoded.image, nullptr);
     EXPECT_NE(decoded.messages, "");
   }
+}
+
+// 16383 × 16383 with alpha in 34 bytes: the colour and alpha planes, the
+// scratch the library writes into and its own copy of the whole picture pass
+// the bound together, so the header refuses it.  Opaque it fits.
+TEST(WebpLoader, PictureWhoseDecodePassesTheBoundIsRefused) {
+  const Bytes file = craftedLosslessWebp(16383, 16383, true, 0);
+  EXPECT_EQ(file.size(), 34u);
+  const CapturedDecode decoded = decodeCapturing(decodeWebp, file);
+  EXPECT_EQ(decoded.image, nullptr);
+  EXPECT_EQ(decoded.messages, "picture of 16383 x 16383 pixels at 24 bits is too large: over 2147483647 bytes\n");
+}
+
+// A file claiming the largest picture and holding its first rows: they are
+// shown, the rest read zero, and the memory of rows never decoded is never
+// touched (before, clearing them took the whole 800 MB).
+TEST(WebpLoader, CutHugePictureTakesOnlyTheMemoryOfItsRows) {
+  const Bytes file = craftedLosslessWebp(16383, 16383, false, 40);
+  const int64_t before = residentBytes();
+  const CapturedDecode decoded = decodeCapturing(decodeWebp, file);
+  const int64_t grown = residentBytes() - before;
+  if (sizeof(size_t) == 4 && !decoded.image) return;  // a 32-bit process may lack the room
+  ASSERT_NE(decoded.image, nullptr) << decoded.messages;
+  const RasterImage& image = *decoded.image;
+  EXPECT_EQ(decoded.messages, "WebP: file ends early\n");
+  int32_t kept = 0;
+  while (kept < image.height && !rowIsZero(image, kept)) ++kept;
+  EXPECT_GE(kept, 16);
+  EXPECT_LE(kept, 40);
+  for (int32_t y = 0; y < kept; ++y) {
+    for (int32_t x = 0; x < image.header.biWidth; ++x) {
+      const uint8_t* pixel = image.rows[y] + 3 * x;
+      ASSERT_TRUE(pixel[0] == 0x40 && pixel[2] == 0x80 &&
+                  (pixel[1] == kCraftedGreens[0] || pixel[1] == kCraftedGreens[1]))
+          << "row " << y << " pixel " << x;
+    }
+  }
+  for (const int32_t y : {kept, image.height / 2, image.height - 1}) EXPECT_TRUE(rowIsZero(image, y)) << "row " << y;
+  EXPECT_LT(grown, int64_t{64} << 20);
 }
 
 }  // namespace
