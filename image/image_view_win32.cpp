@@ -35,31 +35,23 @@ void ImageView::ensurePalette(RasterImage* image) {
   image->logPalette = nullptr;
 }
 
-namespace {
-
-// Rows composited at a time: a few kilobytes to a few hundred, whatever the height.
-constexpr int32_t kBandRows = 32;
-
-}  // namespace
-
 void ImageView::paintOverCheckerboard(HDC dc, const RasterImage* image, int xOffset, int yOffset) {
   const int32_t width = image->header.biWidth;
-  const int32_t stride = rowStride(width, 24);
-  std::unique_ptr<uint8_t, BlockRelease> band(
-      static_cast<uint8_t*>(allocateBlock(size_t(stride) * kBandRows)));
-  if (!band) return;  // nothing shown until the next paint finds the memory
-  BITMAPINFOHEADER header = image->header;
-  header.biBitCount = 24;
-  const auto* info = reinterpret_cast<const BITMAPINFO*>(&header);
   // Only the bands the paint needs: a picture larger than the screen is not
   // composited whole at every paint.
   RECT clip = {0, 0, width, image->height};
   GetClipBox(dc, &clip);
-  const int32_t first = std::max(0, int32_t(clip.top) + yOffset) / kBandRows * kBandRows;
-  const int32_t end = std::min(image->height, int32_t(clip.bottom) + yOffset);
-  for (int32_t top = first; top < end; top += kBandRows) {
-    const int32_t rows = std::min(kBandRows, image->height - top);
-    for (int32_t r = 0; r < rows; ++r) compositeRow(image, top + r, band.get() + size_t(r) * size_t(stride));
+  const auto bands = planCompositeBands(width, image->height, int64_t{clip.top} + yOffset, int64_t{clip.bottom} + yOffset);
+  if (!bands) return;
+  std::unique_ptr<uint8_t, BlockRelease> band(static_cast<uint8_t*>(allocateBlock(bands->bandBytes)));
+  if (!band) return;  // nothing shown until the next paint finds the memory
+  const size_t stride = size_t(rowStride(width, 24));
+  BITMAPINFOHEADER header = image->header;
+  header.biBitCount = 24;
+  const auto* info = reinterpret_cast<const BITMAPINFO*>(&header);
+  for (int32_t top = bands->first; top < bands->end; top += bands->bandRows) {
+    const int32_t rows = std::min(bands->bandRows, bands->end - top);
+    for (int32_t r = 0; r < rows; ++r) compositeRow(image, top + r, band.get() + size_t(r) * stride);
     header.biHeight = -rows;
     if (!SetDIBitsToDevice(dc, -xOffset, top - yOffset, DWORD(width), DWORD(rows), 0, 0, 0, UINT(rows),
                            band.get(), info, DIB_RGB_COLORS)) {

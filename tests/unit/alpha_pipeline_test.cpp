@@ -5,6 +5,7 @@
 #include <webp/encode.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,41 @@ TEST(AlphaPipeline, CompositeOverTheCheckerboard) {
     compositeRow(picture.get(), c.y, out.data());
     EXPECT_EQ(Bytes(out.begin() + 3 * c.x, out.begin() + 3 * c.x + 3), c.shown);
   }
+}
+
+// A paint composites the rows its clip needs, in a band no taller than those
+// rows: the widest picture of one row (44739244 pixels, 134 MB a row) takes
+// one row of band in every build, where 32 rows would pass a 32-bit size.
+TEST(AlphaPipeline, CompositeBandsCoverTheClipInABandThatFits) {
+  struct Case {
+    int32_t width, height;
+    int64_t top, bottom;
+    std::optional<CompositeBands> bands;
+  };
+  const Case cases[] = {
+      {44739244, 1, 0, 1, CompositeBands{0, 1, 1, 134217732}},
+      {10, 100, 0, 100, CompositeBands{0, 100, 32, 32 * 32}},
+      {10, 100, 40, 45, CompositeBands{32, 45, 13, 13 * 32}},  // from the band's first row
+      {10, 100, -5, 3, CompositeBands{0, 3, 3, 3 * 32}},
+      {10, 100, 90, 500, CompositeBands{64, 100, 32, 32 * 32}},
+      {10, 5, 0, 1024, CompositeBands{0, 5, 5, 5 * 32}},
+      {10, 100, 100, 120, std::nullopt},  // below the picture
+      {10, 100, 50, 50, std::nullopt},
+      {INT32_MAX, 1, 0, 1, std::nullopt},  // no 24-bit row of it fits 31 bits
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", rows " << c.top << ".." << c.bottom);
+    const auto bands = planCompositeBands(c.width, c.height, c.top, c.bottom);
+    ASSERT_EQ(bands.has_value(), c.bands.has_value());
+    if (!bands) continue;
+    EXPECT_EQ(bands->first, c.bands->first);
+    EXPECT_EQ(bands->end, c.bands->end);
+    EXPECT_EQ(bands->bandRows, c.bands->bandRows);
+    EXPECT_EQ(bands->bandBytes, c.bands->bandBytes);
+  }
+  // 32 rows of the widest one-row picture's stride: more than a 32-bit size holds.
+  const auto tall = planCompositeBands(44739244, 32, 0, 32);
+  EXPECT_EQ(tall.has_value(), sizeof(size_t) > 4);
 }
 
 // Files named for another kind load as what their first bytes say.
