@@ -256,28 +256,33 @@ bool isGreyRamp(const RGBQUAD (&colours)[256]) {
   return true;
 }
 
-int32_t reduce(const RasterImage* source, int32_t n, RasterImage* destination, int bitCount,
-               const BandReducer (&reducers)[kUnrolledFactors], const uint64_t* packedColours) {
-  if (source->header.biBitCount != bitCount || n < 1 || n > kLargestFactor) return -1;
-  const BandReducer reduceBand = pick(reducers, n);
+// Makes destination the empty reduction of source at n: its size, 24 bits, its
+// pixels allocated (zeroed) and their row table.  False when memory is short,
+// with destination left an empty image.
+bool allocateReduced(const RasterImage* source, int32_t n, RasterImage* destination) {
   const int32_t width = source->header.biWidth;
   const int32_t height = source->height;
   // (W + n − 1) / n without the sum that could pass INT32_MAX.
   const int32_t columns = width / n + (width % n != 0);
   const int32_t rows = height / n + (height % n != 0);
-
   initRasterImage(destination);
   destination->header.biBitCount = 24;
   destination->header.biWidth = columns;
   destination->height = rows;
   destination->header.biHeight = -rows;
   const int32_t stride = rowStride(columns, 24);
-  if (stride < 0 || !allocatePixels(destination, stride)) {
-    initRasterImage(destination);
-    return -1;
-  }
-  for (int32_t b = 0; b < rows; ++b) {  // one band of up to n source rows per output row
-    const Band band{source, n, b * n, std::min(n, height - b * n), packedColours};
+  if (stride >= 0 && allocatePixels(destination, stride)) return true;
+  initRasterImage(destination);
+  return false;
+}
+
+int32_t reduce(const RasterImage* source, int32_t n, RasterImage* destination, int bitCount,
+               const BandReducer (&reducers)[kUnrolledFactors], const uint64_t* packedColours) {
+  if (source->header.biBitCount != bitCount || n < 1 || n > kLargestFactor) return -1;
+  if (!allocateReduced(source, n, destination)) return -1;
+  const BandReducer reduceBand = pick(reducers, n);
+  for (int32_t b = 0; b < destination->height; ++b) {  // one band of up to n source rows per output row
+    const Band band{source, n, b * n, std::min(n, source->height - b * n), packedColours};
     reduceBand(band, destination->rows[b]);
   }
   return 0;
@@ -305,26 +310,70 @@ bool canReduce(const RasterImage* source) {
   return source->header.biBitCount == 8 || source->header.biBitCount == 24;
 }
 
-bool reduceAlpha(const RasterImage* source, int32_t n, RasterImage* destination) {
-  if (!allocateAlpha(destination)) return false;
-  const int32_t width = source->header.biWidth, height = source->height;
-  const int32_t columns = destination->header.biWidth;
-  const auto sumBytes = checkedProduct(columns, sizeof(uint32_t));
-  std::unique_ptr<uint32_t, BlockRelease> sums(sumBytes ? static_cast<uint32_t*>(allocateBlock(*sumBytes)) : nullptr);
-  if (!sums) return false;
+namespace {
+
+// The output pixel of a block of a picture with alpha, `width` pixels from x
+// in each of `height` rows (Width, when not 0, is that width known at compile
+// time): its colour weighted by alpha and its alpha, from sums kept in
+// registers.  A block of 64 × 64 pixels sums to at most 4096 × 255 × 255,
+// within 32 bits.
+template <int32_t Width>
+void reduceWeightedBlock(const uint8_t* const* rows, const uint8_t* const* alphas, int32_t height, int32_t x,
+                         int32_t width, uint8_t* out, uint8_t* outAlpha) {
+  if (Width) width = Width;
+  uint32_t blue = 0, green = 0, red = 0, weight = 0;
+  for (int32_t r = 0; r < height; ++r) {
+    const uint8_t* pixel = rows[r] + 3 * x;
+    const uint8_t* alpha = alphas[r] + x;
+#pragma GCC unroll 9
+    for (int32_t k = 0; k < width; ++k) {
+      const uint32_t a = alpha[k];
+      blue += pixel[3 * k] * a;
+      green += pixel[3 * k + 1] * a;
+      red += pixel[3 * k + 2] * a;
+      weight += a;
+    }
+  }
+  out[0] = weight ? static_cast<uint8_t>(blue / weight) : 0;
+  out[1] = weight ? static_cast<uint8_t>(green / weight) : 0;
+  out[2] = weight ? static_cast<uint8_t>(red / weight) : 0;
+  *outAlpha = static_cast<uint8_t>(weight / uint32_t(width * height));
+}
+
+// One output row: its full blocks at the factor (unrolled when Factor is
+// known), then the partial block at the right edge.
+template <int32_t Factor>
+void reduceWeightedBand(const uint8_t* const* rows, const uint8_t* const* alphas, int32_t n, int32_t height,
+                        int32_t width, uint8_t* out, uint8_t* outAlpha) {
+  const int32_t fullBlocks = width / n;
+  for (int32_t i = 0; i < fullBlocks; ++i)
+    reduceWeightedBlock<Factor>(rows, alphas, height, i * n, n, out + 3 * i, outAlpha + i);
+  if (const int32_t rest = width - fullBlocks * n)
+    reduceWeightedBlock<0>(rows, alphas, height, fullBlocks * n, rest, out + 3 * fullBlocks, outAlpha + fullBlocks);
+}
+
+using WeightedBandReducer = void (*)(const uint8_t* const*, const uint8_t* const*, int32_t, int32_t, int32_t,
+                                     uint8_t*, uint8_t*);
+constexpr WeightedBandReducer kWeightedReducers[kUnrolledFactors] = {
+    reduceWeightedBand<0>, reduceWeightedBand<1>, reduceWeightedBand<2>, reduceWeightedBand<3>,
+    reduceWeightedBand<4>, reduceWeightedBand<5>, reduceWeightedBand<6>, reduceWeightedBand<7>,
+    reduceWeightedBand<8>, reduceWeightedBand<9>};
+
+}  // namespace
+
+bool reduceWithAlpha(const RasterImage* source, int32_t n, RasterImage* destination) {
+  if (source->header.biBitCount != 24 || !source->alpha || n < 1 || n > kLargestFactor) return false;
+  if (!allocateReduced(source, n, destination) || !allocateAlpha(destination)) return false;
+  const WeightedBandReducer reduceBand = kWeightedReducers[n < kUnrolledFactors ? n : 0];
   for (int32_t b = 0; b < destination->height; ++b) {
-    const int32_t top = b * n, bandHeight = std::min(n, height - top);
-    std::fill_n(sums.get(), columns, 0u);
-    for (int32_t r = top; r < top + bandHeight; ++r) {
-      const uint8_t* alpha = alphaRow(source, r);
-      for (int32_t i = 0, x = 0; i < columns; ++i)
-        for (const int32_t end = std::min(x + n, width); x < end; ++x) sums.get()[i] += alpha[x];
+    const int32_t top = b * n, bandHeight = std::min(n, source->height - top);
+    const uint8_t* rows[kLargestFactor];
+    const uint8_t* alphas[kLargestFactor];
+    for (int32_t r = 0; r < bandHeight; ++r) {
+      rows[r] = source->rows[top + r];
+      alphas[r] = alphaRow(source, top + r);
     }
-    uint8_t* out = alphaRow(destination, b);
-    for (int32_t i = 0; i < columns; ++i) {
-      const int32_t blockWidth = std::min(n, width - i * n);
-      out[i] = static_cast<uint8_t>(sums.get()[i] / uint32_t(blockWidth * bandHeight));
-    }
+    reduceBand(rows, alphas, n, bandHeight, source->header.biWidth, destination->rows[b], alphaRow(destination, b));
   }
   return true;
 }
@@ -333,10 +382,9 @@ RasterImage* reduceImage(const RasterImage* source, int32_t n) {
   if (!canReduce(source)) return nullptr;
   auto* reduced = static_cast<RasterImage*>(allocateZeroedBlock(1, sizeof(RasterImage)));
   if (!reduced) return nullptr;
-  // A picture's own transparency is reduced with its colour, by the same box rule.
-  if ((source->header.biBitCount == 8 ? reduce8 : reduce24)(source, n, reduced) == 0 &&
-      (!source->alpha || reduceAlpha(source, n, reduced)))
-    return reduced;
+  const bool done = source->alpha ? reduceWithAlpha(source, n, reduced)
+                                  : (source->header.biBitCount == 8 ? reduce8 : reduce24)(source, n, reduced) == 0;
+  if (done) return reduced;
   freeRasterImage(reduced);
   return nullptr;
 }

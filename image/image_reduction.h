@@ -19,12 +19,18 @@ int32_t reduce24(const RasterImage* source, int32_t n, RasterImage* destination)
 bool canReduce(const RasterImage* source);
 
 // The reduced copy a reduced window shows: a new record (zero-filled, so that
-// a failed reduction leaves one freeRasterImage accepts) filled by reduce8 or
-// reduce24 as the source's bit count asks, with the source's alpha plane
-// reduced beside it.  Nothing for other bit counts or on failure.  The caller
-// owns the result.
+// a failed reduction leaves one freeRasterImage accepts) filled by reduce8,
+// reduce24 or, for a picture with its own alpha, reduceWithAlpha, as the
+// source asks.  Nothing for other bit counts or on failure.  The caller owns
+// the result.
 RasterImage* reduceImage(const RasterImage* source, int32_t n);
 
-// Adds to a reduction of source at n (already in destination) the box
-// averages of source's alpha plane.  False when memory is short.
-bool reduceAlpha(const RasterImage* source, int32_t n, RasterImage* destination);
+// Reduces a 24-bit picture with an alpha plane into the caller's record, which
+// becomes a 24-bit image with an alpha plane.  Each block's alpha is its
+// truncated average; its colour is averaged weighted by alpha (the sums of
+// colour times alpha, divided by the sum of alpha, truncated), so pixels that
+// do not show lend the block no colour, a block where none shows is black, and
+// an opaque block gets exactly its plain average.  False when the source is
+// not such a picture or n is out of range, or when memory is short (destination
+// then an image freeRasterImage accepts).
+bool reduceWithAlpha(const RasterImage* source, int32_t n, RasterImage* destination);

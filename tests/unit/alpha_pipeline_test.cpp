@@ -72,10 +72,72 @@ TEST(AlphaPipeline, ReducedAlphaIsTheBoxAverage) {
     ASSERT_NE(reduced->alpha, nullptr);
     ASSERT_EQ(reduced->header.biWidth, c.reducedWidth);
     EXPECT_EQ(alphaOf(*reduced), c.reduced);
-    // The colour is reduced as before: one colour stays that colour.
+    // One colour stays that colour wherever it shows.
     for (int32_t y = 0; y < reduced->height; ++y)
       for (int32_t x = 0; x < reduced->header.biWidth; ++x)
-        EXPECT_EQ(Bytes(reduced->rows[y] + 3 * x, reduced->rows[y] + 3 * x + 3), (Bytes{10, 20, 30}));
+        if (alphaRow(reduced.get(), y)[x] > 0)
+          EXPECT_EQ(Bytes(reduced->rows[y] + 3 * x, reduced->rows[y] + 3 * x + 3), (Bytes{10, 20, 30}));
+  }
+}
+
+// A reduced colour is weighted by alpha: pixels that do not show lend it
+// nothing, however they are stored (green behind a clear half turned the edge
+// olive, clear black darkened it).
+TEST(AlphaPipeline, ReducedColourIsWeightedByAlpha) {
+  struct Case {
+    const char* name;
+    Bytes first, second;  // blue, green, red, alpha of a 2 × 1 block reduced at 2
+    Bytes reduced;        // blue, green, red, alpha
+  };
+  const Case cases[] = {
+      {"clear green beside opaque red", {0, 255, 0, 0}, {0, 0, 255, 255}, {0, 0, 255, 127}},
+      {"clear black beside half-seen white", {0, 0, 0, 0}, {255, 255, 255, 128}, {255, 255, 255, 64}},
+      // (100 × 255 + 200 × 85) / 340 = 125; (7 × 255 + 9 × 85) / 340 = 7.5, truncated
+      {"weights 255 and 85", {100, 7, 0, 255}, {200, 9, 255, 85}, {125, 7, 63, 170}},
+      {"nothing shows: black", {10, 20, 30, 0}, {40, 50, 60, 0}, {0, 0, 0, 0}},
+      {"opaque: the plain average, truncated", {1, 10, 200, 255}, {2, 11, 255, 255}, {1, 10, 227, 255}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImagePtr source = blankImage24(2, 1, 0, 0, 0);
+    ASSERT_TRUE(allocateAlpha(source.get()));
+    for (int p = 0; p < 2; ++p) {
+      const Bytes& pixel = p == 0 ? c.first : c.second;
+      std::memcpy(source->rows[0] + 3 * p, pixel.data(), 3);
+      alphaRow(source.get(), 0)[p] = pixel[3];
+    }
+    const ImagePtr reduced(reduceImage(source.get(), 2));
+    ASSERT_NE(reduced, nullptr);
+    ASSERT_NE(reduced->alpha, nullptr);
+    EXPECT_EQ((Bytes{reduced->rows[0][0], reduced->rows[0][1], reduced->rows[0][2], alphaRow(reduced.get(), 0)[0]}),
+              c.reduced);
+  }
+}
+
+// Opaque through an alpha plane, a picture reduces to the very bytes it
+// reduces to without one, at every factor and at every edge.
+TEST(AlphaPipeline, OpaqueAlphaReducesAsNoAlpha) {
+  uint32_t noise = 99;
+  for (const int32_t width : {1, 7, 31, 64}) {
+    for (const int32_t height : {1, 5, 18}) {
+      ImagePtr plain = blankImage24(width, height, 0, 0, 0);
+      for (int32_t y = 0; y < height; ++y)
+        for (int32_t k = 0; k < 3 * width; ++k) plain->rows[y][k] = uint8_t((noise = noise * 1664525u + 1013904223u) >> 24);
+      ImagePtr opaque = blankImage24(width, height, 0, 0, 0);
+      for (int32_t y = 0; y < height; ++y) std::memcpy(opaque->rows[y], plain->rows[y], size_t(3 * width));
+      ASSERT_TRUE(allocateAlpha(opaque.get()));
+      for (int32_t y = 0; y < height; ++y) std::memset(alphaRow(opaque.get(), y), 255, size_t(width));
+      for (int32_t n = 1; n <= 9; ++n) {
+        SCOPED_TRACE(testing::Message() << width << " x " << height << " at " << n);
+        const ImagePtr expected(reduceImage(plain.get(), n)), reduced(reduceImage(opaque.get(), n));
+        ASSERT_NE(expected, nullptr);
+        ASSERT_NE(reduced, nullptr);
+        for (int32_t y = 0; y < expected->height; ++y)
+          ASSERT_EQ(Bytes(reduced->rows[y], reduced->rows[y] + 3 * expected->header.biWidth),
+                    Bytes(expected->rows[y], expected->rows[y] + 3 * expected->header.biWidth))
+              << "row " << y;
+      }
+    }
   }
 }
 
