@@ -321,19 +321,21 @@ template <int32_t Width>
 void reduceWeightedBlock(const uint8_t* const* rows, const uint8_t* const* alphas, int32_t height, int32_t x,
                          int32_t width, uint8_t* out, uint8_t* outAlpha) {
   if (Width) width = Width;
-  uint32_t blue = 0, green = 0, red = 0, weight = 0;
+  // Blue and red in the two halves of one word: one multiply weighs both.
+  uint64_t blueRed = 0;
+  uint32_t green = 0, weight = 0;
   for (int32_t r = 0; r < height; ++r) {
     const uint8_t* pixel = rows[r] + 3 * x;
     const uint8_t* alpha = alphas[r] + x;
 #pragma GCC unroll 9
     for (int32_t k = 0; k < width; ++k) {
       const uint32_t a = alpha[k];
-      blue += pixel[3 * k] * a;
+      blueRed += (pixel[3 * k] | uint64_t{pixel[3 * k + 2]} << 32) * a;
       green += pixel[3 * k + 1] * a;
-      red += pixel[3 * k + 2] * a;
       weight += a;
     }
   }
+  const auto blue = static_cast<uint32_t>(blueRed), red = static_cast<uint32_t>(blueRed >> 32);
   out[0] = weight ? static_cast<uint8_t>(blue / weight) : 0;
   out[1] = weight ? static_cast<uint8_t>(green / weight) : 0;
   out[2] = weight ? static_cast<uint8_t>(red / weight) : 0;
