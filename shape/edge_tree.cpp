@@ -185,8 +185,9 @@ int32_t buildChildEdgeTree(RasterImage* mask, EdgeTreeNode* node) {
   EdgeTreeNode* lastChild = node->firstChild;
   while (lastChild && lastChild->nextSibling) lastChild = lastChild->nextSibling;
   bool reported = false;
-  // The scan list links the upper corners themselves: once sorted they need
-  // their own links no more, and their block frees them with the rest.
+  // The scan list borrows the upper corners themselves: once sorted they need
+  // their own links no more, and their block frees them with the rest.  So
+  // lower corners unlink their partners rather than remove them.
   ContourPoint* scanList = nullptr;
   // Each row consumes the corners on it; y runs from the first corner's row to
   // the last one's, so the loop ends after at most 65536 rows.
@@ -197,7 +198,7 @@ int32_t buildChildEdgeTree(RasterImage* mask, EdgeTreeNode* node) {
       ContourPoint* corner = scan.sorted[j];
       if (corner->type == kUpperCorner) {
         linkInXOrder(corner, &scanList);
-      } else if (!pn_remove(corner, &scanList)) {
+      } else if (!unlinkFirstWithX(corner->x, &scanList)) {
         std::printf("\n...EdgeTree(): could not remove corner %d \n", j);
         if (!reported)
           writeScanDiagnostics(corner, scanList, scan.sorted, filled, node->contour);

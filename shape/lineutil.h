@@ -42,14 +42,20 @@ void pn_bounds(const ContourPoint* list, int32_t* count, int32_t* minX, int32_t*
 // number in *count.  Nothing for an empty list or when memory runs out.
 RegionPoint* pn_toPoints(const ContourPoint* list, int32_t* count);
 
-// Frees every node of a list; accepts nothing.  A list whose first node
-// starts a block (outlines and corner lists are made so) goes with that block.
+// Frees every node of a list, however its nodes were made; accepts nothing.
+// Nodes of their own (pn_insert's) go one by one; outlines and corner lists
+// are made in one block each, which goes whole with its first node, wherever
+// that stands in the list.  A node of a block whose first node is not in the
+// list is that block's, and stays for whoever holds the block.
 void pn_freeList(ContourPoint* list);
 
 // Inserts a copy of corner into the x-sorted scan list after every entry of
 // equal or smaller x.  On exhausted memory reports it and leaves the list as it was.
 void pn_insert(const ContourPoint* corner, ContourPoint** list);
 
-// Removes and frees the first entry whose x equals the corner's x (an entry
-// of a block only goes with its block).  Returns 1 when one was removed, 0 otherwise.
+// Removes and frees the first entry whose x equals the corner's x.  An entry
+// of a block only goes with its block: removing a block's first node removes
+// and frees the whole block, its other nodes in the list included; removing
+// another of its nodes leaves it to the block.  Returns 1 when one was
+// removed, 0 otherwise.
 int pn_remove(const ContourPoint* corner, ContourPoint** list);

@@ -7,6 +7,8 @@
 
 #include "shape/lineutil.h"
 
+// The nodes follow a header of the block's own (where the allocation starts),
+// which keeps their count: a node can then be told to belong to a block.
 struct PointBlock {
   ContourPoint* nodes = nullptr;  // owned until finishList
   size_t count = 0;
@@ -41,3 +43,15 @@ inline const ContourPoint* nextPoint(const ContourPoint* point) {
 // Links entry, without copying it, into the x-sorted list after every entry of
 // equal or smaller x.
 void linkInXOrder(ContourPoint* entry, ContourPoint** list);
+
+// Unlinks the first entry whose x is x and returns it, or nothing when none
+// has it.  The entry is not freed: a list that borrows nodes (the edge tree's
+// scan list links the corners of a corner list) gives them back so.
+ContourPoint* unlinkFirstWithX(uint16_t x, ContourPoint** list);
+
+// Frees the block that starts with node (its storage is kBlockStart), every
+// node of it with it.
+void releaseBlockOf(ContourPoint* start);
+
+// True when node was made in the block that starts with start.
+bool inBlockOf(const ContourPoint* node, const ContourPoint* start);

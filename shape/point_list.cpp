@@ -37,14 +37,24 @@ RegionPoint* pn_toPoints(const ContourPoint* list, int32_t* count) {
 }
 
 void pn_freeList(ContourPoint* list) {
-  if (list && list->storage == kBlockStart) {
-    releaseBlock(list);
-    return;
-  }
+  // Nodes of their own go at once; the first nodes of blocks are gathered on a
+  // chain of their own (their links are read already), and their blocks go
+  // after the walk, which may still pass through them.
+  ContourPoint* blocks = nullptr;
   while (list) {
     ContourPoint* next = list->next;
-    if (list->storage == kOwnNode) releaseBlock(list);
+    if (list->storage == kOwnNode) {
+      releaseBlock(list);
+    } else if (list->storage == kBlockStart) {
+      list->next = blocks;
+      blocks = list;
+    }
     list = next;
+  }
+  while (blocks) {
+    ContourPoint* next = blocks->next;
+    releaseBlockOf(blocks);
+    blocks = next;
   }
 }
 
@@ -61,13 +71,22 @@ void pn_insert(const ContourPoint* corner, ContourPoint** list) {
 }
 
 int pn_remove(const ContourPoint* corner, ContourPoint** list) {
-  for (ContourPoint** link = list; *link; link = &(*link)->next) {
-    if ((*link)->x == corner->x) {
-      ContourPoint* found = *link;
-      *link = found->next;
-      if (found->storage == kOwnNode) releaseBlock(found);
-      return 1;
+  ContourPoint* found = unlinkFirstWithX(corner->x, list);
+  if (!found) return 0;
+  if (found->storage == kOwnNode) {
+    releaseBlock(found);
+  } else if (found->storage == kBlockStart) {
+    // Its block leaves with it: the rest of the block's nodes in the list
+    // could be freed by nobody once their first node is gone.  Every round
+    // passes one link.
+    for (ContourPoint** link = list; *link;) {
+      if (inBlockOf(*link, found)) {
+        *link = (*link)->next;
+      } else {
+        link = &(*link)->next;
+      }
     }
+    releaseBlockOf(found);
   }
-  return 0;
+  return 1;
 }

@@ -133,6 +133,56 @@ TEST(PointList, OutlinesAndCornerListsAreEachOneBlockFreedWhole) {
   EXPECT_EQ(liveBlockCount(), before);
 }
 
+// pn_freeList frees every node whatever made it, and removing a block's first
+// node takes its whole block: no mix of a corner list (one block) with nodes
+// of their own leaves anything behind.  (The sanitizer build checks the same
+// with LeakSanitizer.)
+TEST(PointList, EveryMixOfBlockAndOwnNodesIsFreed) {
+  struct Step {
+    bool insert;  // else remove
+    uint16_t x;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    Points remaining;
+  };
+  // The corners of a 20 x 20 box at (5, 5), in walk order.
+  const Points corners = {{5, 25}, {25, 25}, {25, 5}, {5, 5}};
+  const Case cases[] = {
+      {"own node after the block's", {{true, 30}}, {{5, 25}, {25, 25}, {25, 5}, {5, 5}, {30, 99}}},
+      {"own node ahead of the block", {{true, 1}}, {{1, 99}, {5, 25}, {25, 25}, {25, 5}, {5, 5}}},
+      {"own node among the block's", {{true, 10}}, {{5, 25}, {10, 99}, {25, 25}, {25, 5}, {5, 5}}},
+      {"the block's first node removed", {{false, 5}}, {}},
+      {"the first node removed among own nodes", {{true, 1}, {true, 30}, {false, 5}}, {{1, 99}, {30, 99}}},
+      {"another node of the block removed", {{false, 25}}, {{5, 25}, {25, 5}, {5, 5}}},
+      {"own node removed again", {{true, 12}, {false, 12}}, {{5, 25}, {25, 25}, {25, 5}, {5, 5}}},
+  };
+  std::vector<std::string> rows(30, std::string(30, '.'));
+  for (int y = 5; y < 25; ++y) rows[size_t(y)].replace(5, 20, 20, '#');
+  ImagePtr mask = imageFromText(rows);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int64_t before = liveBlockCount();
+    ListPtr outline(traceContour(mask.get(), 5, 5, 1));
+    int32_t count = 0;
+    ContourPoint* list = extractCorners(outline.get(), &count);
+    ASSERT_EQ(pointsOf(list), corners);
+    for (const Step& step : c.steps) {
+      const ContourPoint corner = {step.x, 99, kUpperCorner, kOwnNode, nullptr};
+      if (step.insert) {
+        pn_insert(&corner, &list);
+      } else {
+        EXPECT_EQ(pn_remove(&corner, &list), 1);
+      }
+    }
+    EXPECT_EQ(pointsOf(list), c.remaining);
+    pn_freeList(list);
+    outline.reset();
+    EXPECT_EQ(liveBlockCount(), before);
+  }
+}
+
 TEST(ExtractCorners, ReportsMalformedSteps) {
   struct Case {
     Points outline;
