@@ -2,9 +2,8 @@
 // requests it makes through the allocation door (the decoders', the shape
 // code's, the JPEG and PNG libraries' and, in this program, every operator
 // new), then once for every k with the k-th refused.  Each refused run must
-// end in the operation's own failure result (or, where the refused request
-// had a fallback, the whole result) with nothing left allocated, and the
-// first run that refuses nothing must give the normal result.
+// end in the operation's own failure result with nothing left allocated, and
+// the first run that refuses nothing must give the normal result.
 #include <gtest/gtest.h>
 #include <png.h>
 #include <webp/encode.h>
@@ -78,10 +77,9 @@ uint64_t refuseEachRequest(Prepare prepare, Run run, Finish finish, IsFailure is
     EXPECT_EQ(blocksLeft, 0) << "request " << k << " refused";
     EXPECT_EQ(objectsLeft, 0) << "request " << k << " refused";
     if (k <= requests) {
-      // A request with a fallback (std::stable_sort's buffer) may be refused
-      // and still leave the result whole; anything else is the failure.
-      EXPECT_TRUE(isFailure(outcome) || outcome == normal)
-          << "request " << k << " of " << requests << " refused: " << outcome;
+      // No request has a fallback: a refusal swallowed into a normal-looking
+      // result would be a failure reported as success.
+      EXPECT_TRUE(isFailure(outcome)) << "request " << k << " of " << requests << " refused: " << outcome;
     } else {
       EXPECT_EQ(outcome, normal);
     }
