@@ -35,9 +35,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandTail, int showCom
   {
     ViewerApp app(windowSystem, programResources.builtIns, GetCurrentProcessId());
     app.setupIconBar(instance);
-    // The logo is placed beside the hidden help dialog, so it needs the dialog
-    // first; a picture does not, and the dialog waits until it is on the screen.
-    if (path.empty()) helpDialog();
+    // The hidden help dialog waits until the first picture is on the screen
+    // (the logo, placed beside it, makes it on demand).
     app.openWindow(path.c_str(), showCommand);
     helpDialog();
     MSG message;
