@@ -336,9 +336,10 @@ void reduceWeightedBlock(const uint8_t* const* rows, const uint8_t* const* alpha
     }
   }
   const auto blue = static_cast<uint32_t>(blueRed), red = static_cast<uint32_t>(blueRed >> 32);
-  out[0] = weight ? static_cast<uint8_t>(blue / weight) : 0;
-  out[1] = weight ? static_cast<uint8_t>(green / weight) : 0;
-  out[2] = weight ? static_cast<uint8_t>(red / weight) : 0;
+  const auto weighted = [weight](uint32_t sum) { return static_cast<uint8_t>(weight ? sum / weight : 0); };
+  out[0] = weighted(blue);
+  out[1] = weighted(green);
+  out[2] = weighted(red);
   *outAlpha = static_cast<uint8_t>(weight / uint32_t(width * height));
 }
 
