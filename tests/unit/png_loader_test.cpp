@@ -447,12 +447,12 @@ TEST(PngLoader, PicturesOverTheLimitAreRefusedWithAMessage) {
        24000,
        24000,
        "picture of 24000 x 24000 pixels at 24 bits is too large: over 2147483647 bytes\n"},
-      // One row: the library's own rows of stored samples count too.
-      {"colour and alpha 16-bit, one row",
-       {8, 1, kColourAlpha, 16, false, kOpaque, 0, 0, 66},
-       100000000,
-       1,
-       "picture of 100000000 x 1 pixels at 24 bits is too large: over 2147483647 bytes\n"},
+      // Wide and low: the library's own two rows of stored samples tip it over.
+      {"colour and alpha 16-bit, four rows",
+       {8, 4, kColourAlpha, 16, false, kOpaque, 0, 0, 66},
+       60000000,
+       4,
+       "picture of 60000000 x 4 pixels at 24 bits is too large: over 2147483647 bytes\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "image/checkerboard.h"
 #include "support/test_window.h"
 
 namespace {
@@ -97,6 +98,44 @@ TEST(ImageView, PaintDrawsTheImagePixelForPixel) {
   for (const POINT p : {POINT{0, 0}, POINT{202, 0}, POINT{17, 33}, POINT{202, 120}, POINT{100, 60}}) {
     EXPECT_EQ(window.pixel(p.x, p.y), cardColour(p.x, p.y)) << p.x << "," << p.y;
   }
+  freeRasterImage(card);
+}
+
+// The card with an alpha plane: its left half opaque, its right half clear.
+RasterImage* makeHalfClearCard() {
+  RasterImage* image = makeCard();
+  EXPECT_TRUE(allocateAlpha(image));
+  for (int32_t y = 0; y < kCardHeight; ++y)
+    for (int32_t x = 0; x < kCardWidth; ++x) alphaRow(image, y)[x] = x < 100 ? 255 : 0;
+  return image;
+}
+
+// What the half-clear card shows at (x, y): the card, or the checkerboard.
+COLORREF halfClearColour(int32_t x, int32_t y) {
+  if (x < 100) return cardColour(x, y);
+  const uint8_t level = ((x / kCheckerSquare) % 2 == 1) != ((y / kCheckerSquare) % 2 == 1) ? kCheckerDark : kCheckerLight;
+  return RGB(level, level, level);
+}
+
+// A picture with alpha is composited over the checkerboard for the rows the
+// clip asks for and no others, also from an offset.
+TEST(ImageView, TransparentPictureIsCompositedWhereTheClipAsks) {
+  TestWindow window(kCardWidth, kCardHeight);
+  RasterImage* card = makeHalfClearCard();
+  window.fill(RGB(1, 2, 3));
+  IntersectClipRect(window.dc(), 0, 40, kCardWidth, 45);
+  ImageView::paint(window.dc(), card, 0, 0);
+  SelectClipRgn(window.dc(), nullptr);
+  for (int32_t y : {40, 44})
+    for (int32_t x : {0, 99, 100, 108, 202}) EXPECT_EQ(window.pixel(x, y), halfClearColour(x, y)) << x << "," << y;
+  EXPECT_EQ(window.countPixelsNot(RGB(1, 2, 3), RECT{0, 0, kCardWidth, 40}), 0);
+  EXPECT_EQ(window.countPixelsNot(RGB(1, 2, 3), RECT{0, 45, kCardWidth, kCardHeight}), 0);
+  // From (3, 70) of the picture: window pixel (x, y) shows picture pixel (x + 3, y + 70).
+  window.fill(RGB(1, 2, 3));
+  ImageView::paint(window.dc(), card, 3, 70);
+  for (const POINT p : {POINT{0, 0}, POINT{96, 10}, POINT{97, 10}, POINT{150, 50}})
+    EXPECT_EQ(window.pixel(p.x, p.y), halfClearColour(p.x + 3, p.y + 70)) << p.x << "," << p.y;
+  EXPECT_EQ(window.countPixelsNot(RGB(1, 2, 3), RECT{0, kCardHeight - 70, kCardWidth, kCardHeight}), 0);
   freeRasterImage(card);
 }
 
