@@ -8,7 +8,6 @@
 #include <memory>
 
 #include "image/allocation.h"
-#include "image/checked_size.h"
 #include "image/file_bytes.h"
 
 namespace {
