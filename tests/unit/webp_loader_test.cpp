@@ -384,4 +384,18 @@ TEST(WebpLoader, CutHugePictureTakesOnlyTheMemoryOfItsRows) {
   EXPECT_LT(grown, int64_t{64} << 20);
 }
 
+// An animation's first frame is shown without indexing every frame after it:
+// the demuxer keeps a record per frame it is given, so 200000 frames of a
+// few bytes took tens of megabytes (a million, 146 MB and 1.6 s) before.
+TEST(WebpLoader, FirstFrameOfAHugeAnimationIndexesNoMoreThanItNeeds) {
+  const Bytes file = manyFramedAnimation(200000);
+  const int64_t before = residentBytes();
+  const CapturedDecode decoded = decodeCapturing(decodeWebp, file);
+  const int64_t grown = residentBytes() - before;
+  ASSERT_NE(decoded.image, nullptr) << decoded.messages;
+  EXPECT_EQ(decoded.image->header.biWidth, 1);
+  EXPECT_EQ(decoded.image->height, 1);
+  EXPECT_LT(grown, int64_t{4} << 20);
+}
+
 }  // namespace

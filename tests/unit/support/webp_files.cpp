@@ -20,8 +20,18 @@ class BitWriter {
   size_t bits_ = 0;
 };
 
-void putLittleEndian32(std::vector<uint8_t>& out, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out.push_back(uint8_t(value >> 8 * i));
+void putLittleEndian(std::vector<uint8_t>& out, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(uint8_t(value >> 8 * i));
+}
+
+void putLittleEndian32(std::vector<uint8_t>& out, uint32_t value) { putLittleEndian(out, value, 4); }
+
+// A chunk: its tag, its size, its data and a pad byte to an even length.
+void putChunk(std::vector<uint8_t>& out, const char* tag, const std::vector<uint8_t>& data) {
+  out.insert(out.end(), tag, tag + 4);
+  putLittleEndian32(out, uint32_t(data.size()));
+  out.insert(out.end(), data.begin(), data.end());
+  if (data.size() % 2) out.push_back(0);
 }
 
 }  // namespace
@@ -64,5 +74,22 @@ std::vector<uint8_t> craftedLosslessWebp(int32_t width, int32_t height, bool alp
   file.insert(file.end(), {'W', 'E', 'B', 'P', 'V', 'P', '8', 'L'});
   putLittleEndian32(file, claimed);
   file.insert(file.end(), stream.begin(), stream.end());
+  return file;
+}
+
+std::vector<uint8_t> manyFramedAnimation(int32_t frameCount) {
+  const std::vector<uint8_t> still = craftedLosslessWebp(1, 1, false, 0);
+  const std::vector<uint8_t> frameChunk(still.begin() + 12, still.end());  // its VP8L chunk
+  std::vector<uint8_t> frame(12, 0);  // at (0, 0), 1 × 1 (sizes less one)
+  putLittleEndian(frame, 100, 3);     // milliseconds
+  frame.push_back(0);                 // blend and dispose
+  frame.insert(frame.end(), frameChunk.begin(), frameChunk.end());
+  std::vector<uint8_t> body = {'W', 'E', 'B', 'P'};
+  putChunk(body, "VP8X", {0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0});  // animated, 1 × 1
+  putChunk(body, "ANIM", {0, 0, 0, 0, 0, 0});
+  for (int32_t i = 0; i < frameCount; ++i) putChunk(body, "ANMF", frame);
+  std::vector<uint8_t> file = {'R', 'I', 'F', 'F'};
+  putLittleEndian32(file, uint32_t(body.size()));
+  file.insert(file.end(), body.begin(), body.end());
   return file;
 }

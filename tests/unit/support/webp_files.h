@@ -13,5 +13,9 @@
 // whose first rows decode.
 std::vector<uint8_t> craftedLosslessWebp(int32_t width, int32_t height, bool alpha, int32_t noisyRows);
 
+// An animation of frameCount frames, each a 1 × 1 lossless picture in its
+// own ANMF chunk: millions of frames in a file of tens of megabytes.
+std::vector<uint8_t> manyFramedAnimation(int32_t frameCount);
+
 // The green levels of the noisy rows, in that order (alpha 255, red 0x80, blue 0x40).
 constexpr uint8_t kCraftedGreens[2] = {0x20, 0xE0};
