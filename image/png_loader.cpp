@@ -190,19 +190,19 @@ bool isDropped(const uint8_t* type) {
 }
 
 // At a chunk boundary: passes over whole dropped chunks and sets passLeft to
-// the next chunk that stays (or what is left of a cut one).
+// the next chunk that stays, or to what is left of a cut one or of the file.
 void findNextKeptChunk(ChunkFilter& filter) {
-  constexpr size_t kFraming = 12;  // length, type and checksum
+  constexpr uint64_t kFraming = 12;  // length, type and checksum
   // Every round either passes a whole chunk or ends.
   while (filter.size - filter.at >= 8) {
     const uint8_t* chunk = filter.data + filter.at;
-    const size_t length = size_t{chunk[0]} << 24 | size_t{chunk[1]} << 16 | size_t{chunk[2]} << 8 | chunk[3];
-    const size_t whole = kFraming + length;  // a length of over 2^31 is the library's to refuse
-    if (!isDropped(chunk + 4) || length > filter.size - filter.at - kFraming) {
-      filter.passLeft = whole;
+    const uint64_t left = filter.size - filter.at;
+    const uint64_t whole = kFraming + (uint64_t{chunk[0]} << 24 | uint64_t{chunk[1]} << 16 | uint64_t{chunk[2]} << 8 | chunk[3]);
+    if (!isDropped(chunk + 4) || whole > left) {
+      filter.passLeft = size_t(std::min(whole, left));
       return;
     }
-    filter.at += whole;
+    filter.at += size_t(whole);
   }
   filter.passLeft = filter.size - filter.at;
 }

@@ -540,6 +540,28 @@ TEST(PngLoader, TextAndPaletteSuggestionsNeverRefuseAPicture) {
   }
 }
 
+// A file cut anywhere among chunks that are passed over, or in the middle of
+// one's length or type, ends cleanly in nothing and a message.
+TEST(PngLoader, FilesCutAmongTextChunksEndCleanly) {
+  const Bytes plain = pngFile({9, 4, kColour, 8, false, kOpaque, 0, 0, 92});
+  Bytes ancillary;
+  for (const auto& [type, data] : {std::pair<const char*, Bytes>{"tEXt", bytesOf(std::string("Comment\0one", 11))},
+                                   {"tEXt", {}},
+                                   {"zTXt", bytesOf(std::string("Comment\0\0\x78\x9c\x03\0\0\0\0\x01", 17))},
+                                   {"sPLT", bytesOf(std::string("s\0\x08\x10\x20\x30\xff\0\x01", 9))}}) {
+    const Bytes chunk = pngChunk(type, data);
+    ancillary.insert(ancillary.end(), chunk.begin(), chunk.end());
+  }
+  const Bytes file = withChunksBefore(plain, 1, ancillary);
+  const size_t imageData = chunksOf(file).back().offset;  // IEND: every cut before it loses rows
+  for (size_t cut = 0; cut < imageData; ++cut) {
+    SCOPED_TRACE("cut at " + std::to_string(cut));
+    const auto [image, messages] = decodeCapturing(decodePng, Bytes(file.begin(), file.begin() + std::ptrdiff_t(cut)));
+    if (!image) EXPECT_NE(messages, "");
+    if (image) expectWellFormed(*image);
+  }
+}
+
 // A refused file is reported with libspng's reason for refusing it.
 TEST(PngLoader, RefusalsNameTheLibrarysReason) {
   const Bytes whole = pngFile({12, 8, kPalette, 8, false, kOpaque, 20, 0, 70});
