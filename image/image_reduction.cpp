@@ -321,7 +321,8 @@ template <int32_t Width>
 void reduceWeightedBlock(const uint8_t* const* rows, const uint8_t* const* alphas, int32_t height, int32_t x,
                          int32_t width, uint8_t* out, uint8_t* outAlpha) {
   if (Width) width = Width;
-  // Blue and red in the two halves of one word: one multiply weighs both.
+  // Blue and red in the two halves of one word: one multiply weighs both, and
+  // neither half's sum passes 32 bits into the other.
   uint64_t blueRed = 0;
   uint32_t green = 0, weight = 0;
   for (int32_t r = 0; r < height; ++r) {
