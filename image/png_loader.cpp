@@ -2,13 +2,13 @@
 
 #include <spng.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "image/allocation.h"
 #include "image/file_bytes.h"
+#include "image/png_chunk_filter.h"
 
 namespace {
 
@@ -172,58 +172,6 @@ bool shapeImage(RasterImage* image, const spng_ihdr& header, const Plan& plan) {
   return plan.conversion != Conversion::SplitAlpha || allocateAlpha(image);
 }
 
-// The file as the library reads it, without the chunks that serve only to be
-// counted: text and suggested palettes, which the viewer never shows.  The
-// library refuses a picture after a thousand of them, however small they are
-// (and its count limit cannot be raised), and would keep them all in memory.
-struct ChunkFilter {
-  const uint8_t* data;
-  size_t size;
-  size_t at;
-  size_t passLeft;  // bytes of the signature or the current chunk still to pass on
-};
-
-bool isDropped(const uint8_t* type) {
-  for (const char* dropped : {"tEXt", "zTXt", "iTXt", "sPLT"})
-    if (std::memcmp(type, dropped, 4) == 0) return true;
-  return false;
-}
-
-// At a chunk boundary: passes over whole dropped chunks and sets passLeft to
-// the next chunk that stays, or to what is left of a cut one or of the file.
-void findNextKeptChunk(ChunkFilter& filter) {
-  constexpr uint64_t kFraming = 12;  // length, type and checksum
-  // Every round either passes a whole chunk or ends.
-  while (filter.size - filter.at >= 8) {
-    const uint8_t* chunk = filter.data + filter.at;
-    const uint64_t left = filter.size - filter.at;
-    const uint64_t whole = kFraming + (uint64_t{chunk[0]} << 24 | uint64_t{chunk[1]} << 16 | uint64_t{chunk[2]} << 8 | chunk[3]);
-    if (!isDropped(chunk + 4) || whole > left) {
-      filter.passLeft = size_t(std::min(whole, left));
-      return;
-    }
-    filter.at += size_t(whole);
-  }
-  filter.passLeft = filter.size - filter.at;
-}
-
-int readFiltered(spng_ctx*, void* user, void* destination, size_t length) {
-  auto& filter = *static_cast<ChunkFilter*>(user);
-  auto* out = static_cast<uint8_t*>(destination);
-  // Every round passes at least one byte on, or ends.
-  while (length > 0) {
-    if (filter.passLeft == 0) findNextKeptChunk(filter);
-    const size_t count = std::min({length, filter.passLeft, filter.size - filter.at});
-    if (count == 0) return SPNG_IO_EOF;
-    std::memcpy(out, filter.data + filter.at, count);
-    out += count;
-    filter.at += count;
-    filter.passLeft -= count;
-    length -= count;
-  }
-  return 0;
-}
-
 struct ContextFree {
   void operator()(spng_ctx* png) const { spng_ctx_free(png); }
 };
@@ -248,8 +196,8 @@ RasterImage* decodePng(const uint8_t* data, size_t size) {
   // Profiles and the other ancillary chunks that remain are never shown; their
   // limits (not the image data's) keep a compressed bomb from inflating for long.
   spng_set_chunk_limits(png.get(), kLargestAncillaryBytes, kLargestAncillaryBytes);
-  ChunkFilter filter = {data, size, 0, sizeof kSignature};
-  spng_set_png_stream(png.get(), readFiltered, &filter);
+  PngChunkFilter filter;
+  readThroughFilter(png.get(), filter, data, size);
   spng_ihdr header;
   if (int status = spng_get_ihdr(png.get(), &header); status != 0) {
     report(status);

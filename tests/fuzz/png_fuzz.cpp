@@ -2,11 +2,13 @@
 // any input, and a well-formed record when an image comes back: rows at their
 // stride, 8 bits for an opaque palette or grey picture and 24 otherwise, an
 // alpha plane exactly when the file has transparency (an alpha channel, or a
-// tRNS chunk libspng accepts), every row and alpha row whole.
+// tRNS chunk libspng accepts past the chunks the loader passes over), every
+// row and alpha row whole.
 #include <spng.h>
 
 #include <cstdint>
 
+#include "image/png_chunk_filter.h"
 #include "image/png_loader.h"
 #include "record_check.h"
 
@@ -21,11 +23,13 @@ struct Expected {
   bool indexed;  // palette or grey: 8 bits when opaque
 };
 
-// What the file's header and chunks before its image data say, as libspng reads them.
+// What the file's header and chunks before its image data say, as libspng
+// reads them when given the file as the loader gives it.
 bool expectedFor(const uint8_t* data, size_t size, Expected& expected) {
   spng_ctx* png = spng_ctx_new(0);
   if (!png) return false;
-  spng_set_png_buffer(png, data, size);
+  PngChunkFilter filter;
+  readThroughFilter(png, filter, data, size);
   spng_ihdr header;
   spng_trns transparency;
   const bool read = spng_get_ihdr(png, &header) == 0;

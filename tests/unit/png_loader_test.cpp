@@ -562,6 +562,21 @@ TEST(PngLoader, FilesCutAmongTextChunksEndCleanly) {
   }
 }
 
+// The header's place stays the header's: a chunk passed over elsewhere is
+// handed on there, so a file that does not start with IHDR is refused, as
+// libpng refuses it.
+TEST(PngLoader, PassedOverChunkBeforeTheHeaderIsRefused) {
+  const Bytes plain = pngFile({6, 6, kColour, 8, false, kOpaque, 0, 0, 93});
+  for (const char* type : {"tEXt", "sPLT"}) {
+    SCOPED_TRACE(type);
+    const Bytes file = withChunksBefore(plain, 0, pngChunk(type, bytesOf(std::string("Comment\0x", 9))));
+    ASSERT_FALSE(readWithLibpng(file).headerRead);
+    const auto [image, messages] = decodeCapturing(decodePng, file);
+    EXPECT_EQ(image, nullptr);
+    EXPECT_NE(messages, "");
+  }
+}
+
 // A refused file is reported with libspng's reason for refusing it.
 TEST(PngLoader, RefusalsNameTheLibrarysReason) {
   const Bytes whole = pngFile({12, 8, kPalette, 8, false, kOpaque, 20, 0, 70});
