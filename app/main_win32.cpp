@@ -35,10 +35,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandTail, int showCom
   {
     ViewerApp app(windowSystem, programResources.builtIns, GetCurrentProcessId());
     app.setupIconBar(instance);
-    // The hidden help dialog waits until the first picture is on the screen
-    // (the logo, placed beside it, makes it on demand).
+    // The logo is placed beside the hidden help dialog, so the dialog comes
+    // first (made on demand in the middle of placing the logo, it kept the
+    // program from ending when the logo closed, under Wine); a picture does not
+    // need it, and the dialog waits until the picture is on the screen.
+    if (path.empty()) helpDialog();
     app.openWindow(path.c_str(), showCommand);
-    helpDialog();
+    if (!path.empty()) helpDialog();
     MSG message;
     while (GetMessageA(&message, nullptr, 0, 0) > 0) {
       TranslateMessage(&message);
