@@ -129,17 +129,16 @@ RasterImage* loadJpegStream(FILE* file) {
   // The picture's size is known from the header alone: a bomb is refused
   // before the library or this loader allocates anything for it.
   jpeg_calc_output_dimensions(&decompressor);
-  const DecodeFootprint footprint = {static_cast<int32_t>(decompressor.output_width),
-                                     static_cast<int32_t>(decompressor.output_height),
-                                     8 * decompressor.output_components, false, 0};
-  if (!decodeFitsLimit(footprint)) {
+  const auto pictureBytes = decodeFitsLimit({static_cast<int32_t>(decompressor.output_width),
+                                              static_cast<int32_t>(decompressor.output_height),
+                                              8 * decompressor.output_components, false, 0});
+  if (!pictureBytes) {
     jpeg_destroy_decompress(&decompressor);
     return nullptr;
   }
   // The library's working memory takes what the picture leaves of the bound
   // (at least a byte: 0 would mean no cap at all).
-  decompressor.mem->max_memory_to_use =
-      static_cast<long>(std::max<uint64_t>(1, kLargestDecodeBytes - *footprintBytes(footprint)));
+  decompressor.mem->max_memory_to_use = static_cast<long>(std::max<uint64_t>(1, kLargestDecodeBytes - *pictureBytes));
   jpeg_start_decompress(&decompressor);
 
   image = newRasterImage();

@@ -21,6 +21,20 @@ uint8_t* allocatePlane(int32_t height, int32_t stride) {
 constexpr int64_t kRowTableEntryBytes = 8;
 static_assert(sizeof(uint8_t*) <= kRowTableEntryBytes);
 
+// The footprint's bytes, or nothing when they do not fit 64 bits.
+std::optional<uint64_t> footprintBytes(const DecodeFootprint& footprint) {
+  const int32_t stride = rowStride(footprint.width, footprint.bitCount);
+  const int32_t alphaStride = footprint.alpha ? rowStride(footprint.width, 8) : 0;
+  if (stride < 0 || alphaStride < 0 || footprint.height < 0) return std::nullopt;
+  // Strides fit 31 bits and so does the height: the row's sum times the
+  // height fits 64 bits, and the scratch is added checked.
+  const uint64_t perRow = uint64_t(stride) + uint64_t(alphaStride) + kRowTableEntryBytes;
+  uint64_t total = 0;
+  if (__builtin_add_overflow(perRow * uint64_t(footprint.height), footprint.scratchBytes, &total))
+    return std::nullopt;
+  return total;
+}
+
 }  // namespace
 
 RasterImage* newRasterImage() {
@@ -58,25 +72,12 @@ bool buildRowTable(RasterImage* image, int32_t stride) {
   return true;
 }
 
-std::optional<uint64_t> footprintBytes(const DecodeFootprint& footprint) {
-  const int32_t stride = rowStride(footprint.width, footprint.bitCount);
-  const int32_t alphaStride = footprint.alpha ? rowStride(footprint.width, 8) : 0;
-  if (stride < 0 || alphaStride < 0 || footprint.height < 0) return std::nullopt;
-  // Strides fit 31 bits and so does the height: the row's sum times the
-  // height fits 64 bits, and the scratch is added checked.
-  const uint64_t perRow = uint64_t(stride) + uint64_t(alphaStride) + kRowTableEntryBytes;
-  uint64_t total = 0;
-  if (__builtin_add_overflow(perRow * uint64_t(footprint.height), footprint.scratchBytes, &total))
-    return std::nullopt;
-  return total;
-}
-
-bool decodeFitsLimit(const DecodeFootprint& footprint) {
+std::optional<uint64_t> decodeFitsLimit(const DecodeFootprint& footprint) {
   const auto bytes = footprintBytes(footprint);
-  if (bytes && *bytes <= kLargestDecodeBytes) return true;
+  if (bytes && *bytes <= kLargestDecodeBytes) return bytes;
   std::fprintf(stderr, "picture of %d x %d pixels at %d bits is too large: over %zu bytes\n", footprint.width,
                footprint.height, footprint.bitCount, kLargestDecodeBytes);
-  return false;
+  return std::nullopt;
 }
 
 bool allocatePixels(RasterImage* image, int32_t stride) {

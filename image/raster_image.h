@@ -66,12 +66,9 @@ struct DecodeFootprint {
 };
 
 // The footprint's bytes (the row table at the widest pointer, so that every
-// build counts alike), or nothing when they do not fit 64 bits.
-std::optional<uint64_t> footprintBytes(const DecodeFootprint& footprint);
-
-// True when the footprint stays within kLargestDecodeBytes; otherwise false,
-// after a line on stderr naming the picture's size.
-bool decodeFitsLimit(const DecodeFootprint& footprint);
+// build counts alike) when they stay within kLargestDecodeBytes; otherwise
+// nothing, after a line on stderr naming the picture's size.
+std::optional<uint64_t> decodeFitsLimit(const DecodeFootprint& footprint);
 
 // Allocates the alpha plane of a picture whose size is set, zeroed.
 // False, with alpha left empty, when memory is short.

@@ -131,7 +131,7 @@ TEST(RasterImage, DecodeLimitCountsEveryBuffer) {
   for (const Case& c : cases) {
     const DecodeFootprint& f = c.footprint;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(decodeFitsLimit(f), c.fits)
+    EXPECT_EQ(decodeFitsLimit(f).has_value(), c.fits)
         << f.width << " x " << f.height << " x " << f.bitCount << (f.alpha ? " with alpha" : "") << " + " << f.scratchBytes;
     EXPECT_EQ(testing::internal::GetCapturedStderr().empty(), c.fits);
   }
