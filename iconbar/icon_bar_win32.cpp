@@ -4,7 +4,7 @@
 #include "app/program_resources_win32.h"
 #include "app/window_class_win32.h"
 #include "iconbar/icon_bar.h"
-#include "image/gif_decoder.h"
+#include "image/decode/gif_decoder.h"
 #include "image/image_view_win32.h"
 #include "window/mouse_message_win32.h"
 

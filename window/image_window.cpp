@@ -4,9 +4,9 @@
 #include <new>
 
 #include "app/viewer_app.h"
-#include "image/gif_decoder.h"
+#include "image/decode/gif_decoder.h"
 #include "image/image_reduction.h"
-#include "image/picture_loader.h"
+#include "image/decode/picture_loader.h"
 #include "window/placement.h"
 
 ImageWindow::ImageWindow(const BuiltInImages& builtIns) : builtIns_(builtIns) {}

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "image/gif_decoder.h"
+#include "image/decode/gif_decoder.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 // jpeglib.h needs FILE and size_t declared before it.
 #include <jpeglib.h>
 
-#include "image/jpeg_loader.h"
+#include "image/decode/jpeg_loader.h"
 #include "image/raster_image.h"
 
 namespace {

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "image/file_bytes.h"
-#include "image/png_loader.h"
+#include "image/decode/file_bytes.h"
+#include "image/decode/png_loader.h"
 #include "image/raster_image.h"
-#include "image/webp_loader.h"
+#include "image/decode/webp_loader.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstdlib>
 
 #include "image/image_reduction.h"
-#include "image/jpeg_loader.h"
+#include "image/decode/jpeg_loader.h"
 #include "image/raster_image.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "image/gif_decoder.h"
-#include "image/gif_decoder_state.h"
+#include "image/decode/gif_decoder.h"
+#include "image/decode/gif_decoder_state.h"
 #include "record_check.h"
 
 // Large declared images must take the decoder's allocation-failure path

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "image/png_chunk_filter.h"
-#include "image/png_loader.h"
+#include "image/decode/png_chunk_filter.h"
+#include "image/decode/png_loader.h"
 #include "record_check.h"
 
 // Large declared pictures must take the loader's allocation-failure path

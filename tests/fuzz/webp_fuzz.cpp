@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "image/webp_loader.h"
+#include "image/decode/webp_loader.h"
 #include "record_check.h"
 
 // Large declared pictures must take the loader's allocation-failure path

@@ -11,8 +11,8 @@
 
 #include "image/checkerboard.h"
 #include "image/image_reduction.h"
-#include "image/picture_loader.h"
-#include "image/png_loader.h"
+#include "image/decode/picture_loader.h"
+#include "image/decode/png_loader.h"
 #include "shape/wregion.h"
 #include "support/box_gif.h"
 #include "support/mask_fixtures.h"
@@ -300,7 +300,8 @@ TEST(AlphaPipeline, LoadPictureGoesByTheFirstBytes) {
     writeFile(c.name, *c.bytes);
     testing::internal::CaptureStderr();
     const ImagePtr image(loadPicture(c.name));
-    testing::internal::GetCapturedStderr();
+    // Chosen by signature, no other loader is tried first and leaves a message.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->header.biWidth, c.width);
     EXPECT_EQ(image->alpha != nullptr, c.alpha);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "image/gif_decoder.h"
+#include "image/decode/gif_decoder.h"
 #include "support/gif_decode.h"
 #include "support/gif_writer.h"
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "image/gif_decoder.h"
-#include "image/gif_decoder_state.h"
+#include "image/decode/gif_decoder.h"
+#include "image/decode/gif_decoder_state.h"
 #include "support/gif_decode.h"
 #include "support/gif_writer.h"
 

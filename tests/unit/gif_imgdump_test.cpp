@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "image/gif_decoder.h"
+#include "image/decode/gif_decoder.h"
 #include "support/gif_decode.h"
 #include "support/gif_writer.h"
 #include "support/tool_runner.h"

@@ -1,6 +1,6 @@
 // The JPEG loader against libjpeg-turbo's own djpeg, over files made at test
 // time with cjpeg and ImageMagick: every pixel byte and every message must match.
-#include "image/jpeg_loader.h"
+#include "image/decode/jpeg_loader.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

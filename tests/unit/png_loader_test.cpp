@@ -4,7 +4,7 @@
 // the test pictures of Debian's libpng source package (scripts/setup fetches
 // it) and files written at test time; damaged and cut files must end in
 // nothing or in the rows that decoded with the rest zero.
-#include "image/png_loader.h"
+#include "image/decode/png_loader.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

@@ -2,7 +2,7 @@
 // with cwebp, img2webp and webpmux: every pixel compared as red, green, blue,
 // alpha.  Cut and damaged files must end in nothing or in the rows that
 // decoded with the rest zero.
-#include "image/webp_loader.h"
+#include "image/decode/webp_loader.h"
 
 #include <gtest/gtest.h>
 #include <webp/decode.h>

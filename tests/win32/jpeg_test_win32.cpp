@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "image/image_view_win32.h"
-#include "image/jpeg_loader.h"
+#include "image/decode/jpeg_loader.h"
 #include "support/test_window.h"
 
 namespace {

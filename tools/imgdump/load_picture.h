@@ -1,7 +1,7 @@
 // Loading a picture as the image window does, and its reduced copy.
 #pragma once
 
-#include "image/picture_loader.h"
+#include "image/decode/picture_loader.h"
 #include "image/raster_image.h"
 
 // The picture reduced at the factor as a reduced window shows it, or nothing

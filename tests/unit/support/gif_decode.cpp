@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "image/gif_decoder.h"
-#include "image/gif_decoder_state.h"
+#include "image/decode/gif_decoder.h"
+#include "image/decode/gif_decoder_state.h"
 
 namespace giftest {
 

@@ -7,7 +7,7 @@
 
 #include "image/allocation.h"
 #include "image/checked_size.h"
-#include "image/gif_decoder_state.h"
+#include "image/decode/gif_decoder_state.h"
 
 namespace {
 

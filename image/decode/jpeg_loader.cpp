@@ -1,4 +1,4 @@
-#include "image/jpeg_loader.h"
+#include "image/decode/jpeg_loader.h"
 
 #include <algorithm>
 #include <csetjmp>

@@ -1,11 +1,7 @@
-#include "image/file_bytes.h"
+#include "image/decode/file_bytes.h"
 
-#include <cstdio>
-
-FileBytes readFileBytes(const char* path, size_t& size) {
+FileBytes readStreamBytes(std::FILE* file, size_t& size) {
   size = 0;
-  std::FILE* file = std::fopen(path, "rb");
-  if (!file) return nullptr;
   FileBytes bytes;
   long length = -1;
   if (std::fseek(file, 0, SEEK_END) == 0) length = std::ftell(file);
@@ -14,6 +10,14 @@ FileBytes readFileBytes(const char* path, size_t& size) {
     bytes.reset(static_cast<uint8_t*>(allocateBlock(static_cast<size_t>(length))));
     if (bytes) size = std::fread(bytes.get(), 1, static_cast<size_t>(length), file);
   }
+  return bytes;
+}
+
+FileBytes readFileBytes(const char* path, size_t& size) {
+  size = 0;
+  std::FILE* file = std::fopen(path, "rb");
+  if (!file) return nullptr;
+  FileBytes bytes = readStreamBytes(file, size);
   std::fclose(file);
   return bytes;
 }

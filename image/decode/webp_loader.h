@@ -12,9 +12,3 @@
 // line on stderr.  A file damaged or cut short after its first rows keeps the
 // rows that decoded, the rest zero.  data stays the caller's.
 RasterImage* decodeWebp(const uint8_t* data, size_t size);
-
-// Reads the file at path whole and decodes it with decodeWebp.
-RasterImage* loadWebp(const char* path);
-
-// True when data starts like a WebP file (a RIFF container of type WEBP).
-bool isWebp(const uint8_t* data, size_t size);

@@ -16,9 +16,3 @@
 // line on stderr.  A file damaged or cut short after its first rows (not
 // interlaced) keeps the rows that decoded, the rest zero.  data stays the caller's.
 RasterImage* decodePng(const uint8_t* data, size_t size);
-
-// Reads the file at path whole and decodes it with decodePng.
-RasterImage* loadPng(const char* path);
-
-// True when data starts with the PNG signature.
-bool isPng(const uint8_t* data, size_t size);

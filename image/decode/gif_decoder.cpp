@@ -1,4 +1,4 @@
-#include "image/gif_decoder.h"
+#include "image/decode/gif_decoder.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "image/allocation.h"
-#include "image/file_bytes.h"
-#include "image/gif_decoder_state.h"
+#include "image/decode/file_bytes.h"
+#include "image/decode/gif_decoder_state.h"
 
 namespace {
 

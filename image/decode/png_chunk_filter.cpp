@@ -1,4 +1,4 @@
-#include "image/png_chunk_filter.h"
+#include "image/decode/png_chunk_filter.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "image/webp_loader.h"
+#include "image/decode/webp_loader.h"
 
 #include <webp/decode.h>
 #include <webp/demux.h>
@@ -9,7 +9,6 @@
 #include <memory>
 
 #include "image/allocation.h"
-#include "image/file_bytes.h"
 
 namespace {
 
@@ -121,10 +120,6 @@ bool findFirstFrame(const uint8_t* data, size_t size, WebPData& frameBytes) {
 
 }  // namespace
 
-bool isWebp(const uint8_t* data, size_t size) {
-  return size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WEBP", 4) == 0;
-}
-
 RasterImage* decodeWebp(const uint8_t* data, size_t size) {
   WebPBitstreamFeatures features;
   if (const VP8StatusCode status = WebPGetFeatures(data, size, &features); status != VP8_STATUS_OK) {
@@ -144,10 +139,4 @@ RasterImage* decodeWebp(const uint8_t* data, size_t size) {
     return nullptr;
   }
   return decodeStill(first.bytes, first.size, features);
-}
-
-RasterImage* loadWebp(const char* path) {
-  size_t size = 0;
-  const FileBytes bytes = readFileBytes(path, size);
-  return bytes ? decodeWebp(bytes.get(), size) : nullptr;
 }

@@ -1,4 +1,4 @@
-#include "image/png_loader.h"
+#include "image/decode/png_loader.h"
 
 #include <spng.h>
 
@@ -7,12 +7,10 @@
 #include <memory>
 
 #include "image/allocation.h"
-#include "image/file_bytes.h"
-#include "image/png_chunk_filter.h"
+#include "image/decode/png_chunk_filter.h"
 
 namespace {
 
-constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr size_t kLargestAncillaryBytes = size_t{16} << 20;
 
 // How a decoded row of the library's output format becomes row y of the image.
@@ -186,10 +184,6 @@ int report(int status) {
 
 }  // namespace
 
-bool isPng(const uint8_t* data, size_t size) {
-  return size >= sizeof kSignature && std::memcmp(data, kSignature, sizeof kSignature) == 0;
-}
-
 RasterImage* decodePng(const uint8_t* data, size_t size) {
   std::unique_ptr<spng_ctx, ContextFree> png(spng_ctx_new2(&kDoorAllocator, 0));
   if (!png) return nullptr;
@@ -259,10 +253,4 @@ RasterImage* decodePng(const uint8_t* data, size_t size) {
     if (interlaced || rowsDone == 0) return nullptr;
   }
   return image.release();
-}
-
-RasterImage* loadPng(const char* path) {
-  size_t size = 0;
-  const FileBytes bytes = readFileBytes(path, size);
-  return bytes ? decodePng(bytes.get(), size) : nullptr;
 }

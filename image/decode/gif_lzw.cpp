@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "image/gif_decoder_state.h"
+#include "image/decode/gif_decoder_state.h"
 
 namespace {
 

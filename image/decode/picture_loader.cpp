@@ -1,0 +1,57 @@
+#include "image/decode/picture_loader.h"
+
+#include <cstdio>
+
+#include "image/decode/file_bytes.h"
+#include "image/decode/gif_decoder.h"
+#include "image/decode/jpeg_loader.h"
+#include "image/decode/png_loader.h"
+#include "image/decode/webp_loader.h"
+
+namespace {
+
+// libjpeg reads the stream itself, so a JPEG is never copied whole; every
+// other decoder takes the file's bytes.
+RasterImage* loadJpegFromStart(std::FILE* file) {
+  return std::fseek(file, 0, SEEK_SET) == 0 ? loadJpegStream(file) : nullptr;
+}
+
+RasterImage* loadWholeFile(std::FILE* file, PictureFormat format, const char* path) {
+  size_t size = 0;
+  const FileBytes bytes = readStreamBytes(file, size);
+  if (!bytes) {
+    std::fprintf(stderr, "can't read %s\n", path);
+    return nullptr;
+  }
+  return decodePicture(format, bytes.get(), size);
+}
+
+}  // namespace
+
+RasterImage* decodePicture(PictureFormat format, const uint8_t* data, size_t size) {
+  switch (format) {
+    case PictureFormat::Png: return decodePng(data, size);
+    case PictureFormat::Webp: return decodeWebp(data, size);
+    case PictureFormat::Gif: return decodeGif(data, size);
+    default: return nullptr;
+  }
+}
+
+RasterImage* loadPicture(const char* path) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (!file) {
+    std::fprintf(stderr, "can't open %s\n", path);
+    return nullptr;
+  }
+  uint8_t start[kFormatSignatureBytes];
+  const PictureFormat format = pictureFormatOf(start, std::fread(start, 1, sizeof start, file));
+  RasterImage* image = nullptr;
+  switch (format) {
+    case PictureFormat::Png:
+    case PictureFormat::Webp:
+    case PictureFormat::Gif: image = loadWholeFile(file, format, path); break;
+    default: image = loadJpegFromStart(file); break;
+  }
+  std::fclose(file);
+  return image;
+}
