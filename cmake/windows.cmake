@@ -2,7 +2,8 @@
 enable_language(RC)
 list(FILTER vemlo_win32_sources EXCLUDE REGEX "/app/main_win32\\.cpp$")
 target_sources(vemlo_core PRIVATE ${vemlo_win32_sources})
-target_link_libraries(vemlo_core PUBLIC gdi32 user32 shell32)
+# windowscodecs and ole32: the system's own codecs, the last resort for a picture.
+target_link_libraries(vemlo_core PUBLIC gdi32 user32 shell32 windowscodecs ole32)
 # libspng is linked statically: without SPNG_STATIC spng.h declares its
 # functions dllimport.
 target_compile_definitions(vemlo_core PUBLIC SPNG_STATIC)
@@ -25,6 +26,7 @@ file(GLOB win32_test_helpers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/win32
 list(APPEND win32_test_helpers ${PROJECT_SOURCE_DIR}/tests/unit/support/gif_writer.cpp
      ${PROJECT_SOURCE_DIR}/tests/unit/support/box_gif.cpp
      ${PROJECT_SOURCE_DIR}/tests/unit/support/png_writer.cpp
+     ${PROJECT_SOURCE_DIR}/tests/unit/support/rgba_pictures.cpp
      ${PROJECT_SOURCE_DIR}/tests/unit/support/counted_new.cpp)
 add_executable(win32_tests ${win32_test_sources} ${win32_test_helpers} ${resource_scripts})
 target_include_directories(win32_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/win32 ${PROJECT_SOURCE_DIR}/tests/unit)
@@ -36,3 +38,7 @@ add_executable(vemlo-probe ${PROJECT_SOURCE_DIR}/tests/e2e/probe/probe_win32.cpp
 
 # The launch benchmark's yardstick: the least a program does to show pixels.
 add_executable(minimal-window WIN32 ${PROJECT_SOURCE_DIR}/tests/bench/minimal_window_win32.cpp)
+
+# What Windows' own codecs cost as the last resort, at the first use and later.
+add_executable(system-codecs-bench ${PROJECT_SOURCE_DIR}/tests/bench/system_codecs_bench_win32.cpp)
+target_link_libraries(system-codecs-bench PRIVATE vemlo_core)
