@@ -49,6 +49,7 @@ void ImageWindow::loadImage(const char* path, Point point) {
     port_->removeRegion(false);
     hasRegion = 0;
     fullImage = loadPicture(path);
+    if (!fullImage) fullImage = port_->decodeWithSystemCodecs(path);
   }
   if (!fullImage) {
     loadFailed = 1;

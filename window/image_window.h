@@ -44,8 +44,9 @@ class ImageWindow {
   // could not be created (the window system has told the user why).
   bool create(AppPort& windowSystem, const char* path, int showCommand);
 
-  // Replaces the picture by the file at path (empty: the logo; unreadable: the
-  // error image) and places the window; (x, y) is the drop point, or negative at creation.
+  // Replaces the picture by the file at path (empty: the logo; read by none of
+  // vemlo's loaders: the system's codecs' picture, and failing those the error
+  // image) and places the window; (x, y) is the drop point, or negative at creation.
   void loadImage(const char* path, Point point);
   // The full-size picture with `point` kept over its place; negative centres.
   void showFullSize(Point point);

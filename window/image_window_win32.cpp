@@ -5,6 +5,7 @@
 
 #include "app/program_resources_win32.h"
 #include "app/window_class_win32.h"
+#include "image/decode/system_codecs_win32.h"
 #include "image/image_view_win32.h"
 #include "window/image_window_input_win32.h"
 
@@ -66,6 +67,8 @@ void Win32WindowPort::setCursor(Cursor cursor) {
   SetCursor(cursor == Cursor::Wait ? LoadCursorA(nullptr, MAKEINTRESOURCEA(32514))  // IDC_WAIT
                                    : programResources.openHandCursor);
 }
+
+RasterImage* Win32WindowPort::decodeWithSystemCodecs(const char* path) { return loadWithSystemCodecs(path); }
 
 std::unique_ptr<WindowPort> Win32AppPort::createWindowPort(ImageWindow& record) {
   // The port first: once the window reaches the record, nothing may fail.

@@ -41,6 +41,9 @@ class WindowPort {
   virtual void paintNow(RasterImage* image) = 0;
   virtual void bringToForeground() = 0;
   virtual void setCursor(Cursor cursor) = 0;
+  // The picture at path as the system's own codecs decode it, or nothing; the
+  // last resort for a file none of vemlo's loaders reads.  The caller owns it.
+  virtual RasterImage* decodeWithSystemCodecs(const char* path) = 0;
 };
 
 class ImageWindow;

@@ -28,6 +28,7 @@ class RectanglePort : public WindowPort {
   void paintNow(RasterImage*) override {}
   void bringToForeground() override {}
   void setCursor(Cursor) override {}
+  RasterImage* decodeWithSystemCodecs(const char*) override { return nullptr; }
 
   Rect rect = {};
 };

@@ -230,6 +230,7 @@ class QuietWindowPort : public WindowPort {
   void paintNow(RasterImage*) override {}
   void bringToForeground() override {}
   void setCursor(Cursor) override {}
+  RasterImage* decodeWithSystemCodecs(const char*) override { return nullptr; }
 
  private:
   Rect rect_ = {100, 100, 300, 300};

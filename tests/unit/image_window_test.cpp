@@ -6,6 +6,7 @@
 
 #include "app/viewer_app.h"
 #include "image/allocation.h"
+#include "image/decode/picture_loader.h"
 #include "support/fake_window_system.h"
 #include "support/png_writer.h"
 #include "support/tool_runner.h"
@@ -79,6 +80,35 @@ TEST_F(ImageWindowTest, AnUnreadableFileShowsTheShapedErrorImageCentred) {
   EXPECT_EQ(port(error).rect, before);
   EXPECT_EQ(port(error).sunk, 0);
   EXPECT_EQ(screen.helpShown, 0);
+}
+
+TEST_F(ImageWindowTest, OnlyAFileNoLoaderReadsGoesToTheSystemCodecsBeforeTheErrorImage) {
+  const std::string unread = testing::TempDir() + "camera.raw";
+  writeFile(unread, {'n', 'o', 't', ' ', 'o', 'u', 'r', 's'});
+  const std::vector<uint8_t> gif = boxesGif(30, 20, {{5, 5, 10, 10}});
+  screen.systemCodecs = [&gif](const char*) { return decodePicture(PictureFormat::Gif, gif.data(), gif.size()); };
+  ImageWindow* window = open(unread);
+  ASSERT_NE(window, nullptr);
+  expectConsistent(window);
+  EXPECT_FALSE(window->loadFailed);
+  EXPECT_FALSE(window->hasRegion);
+  EXPECT_EQ(port(window).rect, (Rect{(1280 - 30) / 2, (1024 - 20) / 2, (1280 - 30) / 2 + 30, (1024 - 20) / 2 + 20}));
+  EXPECT_EQ(screen.systemCodecPaths, std::vector<std::string>{unread});
+
+  // A picture of vemlo's own, or the logo, never reaches them.
+  window->loadImage(writeBoxGif("ours.gif", 40, 24, {0, 0, 10, 10}).c_str(), {-1, -1});
+  EXPECT_EQ(window->fullImage->header.biWidth, 40);
+  window->loadImage("", {-1, -1});
+  EXPECT_TRUE(window->isLogo);
+  EXPECT_EQ(screen.systemCodecPaths.size(), 1u);
+
+  // When they read nothing either, the error image.
+  screen.systemCodecs = nullptr;
+  window->loadImage(unread.c_str(), {-1, -1});
+  expectConsistent(window);
+  EXPECT_TRUE(window->loadFailed);
+  EXPECT_EQ(port(window).rect.width(), 173);
+  EXPECT_EQ(screen.systemCodecPaths.size(), 2u);
 }
 
 TEST_F(ImageWindowTest, ClicksSwitchBetweenFullAndReducedKeepingThePoint) {

@@ -35,6 +35,11 @@ void FakeWindowPort::paintNow(RasterImage* image) {
   firstPaintedByte = image->rows[0][0];
 }
 
+RasterImage* FakeWindowPort::decodeWithSystemCodecs(const char* path) {
+  screen_.systemCodecPaths.emplace_back(path);
+  return screen_.systemCodecs ? screen_.systemCodecs(path) : nullptr;
+}
+
 std::unique_ptr<WindowPort> FakeAppPort::createWindowPort(ImageWindow&) {
   if (screen_.failCreation) return nullptr;
   return std::unique_ptr<WindowPort>(new (std::nothrow) FakeWindowPort(screen_));

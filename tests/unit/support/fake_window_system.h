@@ -3,6 +3,7 @@
 // counts what it was asked to do.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@ struct FakeScreen {
   AppPort::ClockReading clock = {1700000000, 250};
   std::vector<const class FakeWindowPort*> foregroundHistory;
   std::vector<const class FakeWindowPort*> raiseHistory;
+  // The system codecs' picture for a path (the window takes it); unset: nothing.
+  std::function<RasterImage*(const char* path)> systemCodecs;
+  std::vector<std::string> systemCodecPaths;  // every path they were asked for
 };
 
 class FakeWindowPort : public WindowPort {
@@ -47,6 +51,7 @@ class FakeWindowPort : public WindowPort {
   void paintNow(RasterImage* image) override;
   void bringToForeground() override { screen_.foregroundHistory.push_back(this); }
   void setCursor(Cursor cursor) override { this->cursor = cursor; }
+  RasterImage* decodeWithSystemCodecs(const char* path) override;
 
   Rect rect = {100, 100, 300, 300};  // where a new window starts, as created
   int shownWith = -1;
