@@ -33,13 +33,6 @@ bool hasWindowRegion(HWND window) {
   return has;
 }
 
-COLORREF windowPixel(HWND window, int x, int y) {
-  HDC dc = GetDC(window);
-  const COLORREF colour = GetPixel(dc, x, y);
-  ReleaseDC(window, dc);
-  return colour;
-}
-
 class ImageWindowWin32 : public AppFixture<> {
  protected:
   ImageWindow* open(const std::string& path) {

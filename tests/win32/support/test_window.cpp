@@ -62,6 +62,13 @@ bool TestWindow::samePixelsAs(const TestWindow& other) const {
   return true;
 }
 
+COLORREF windowPixel(HWND window, int x, int y) {
+  HDC dc = GetDC(window);
+  const COLORREF colour = GetPixel(dc, x, y);
+  ReleaseDC(window, dc);
+  return colour;
+}
+
 void pumpMessages() {
   MSG message;
   while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {

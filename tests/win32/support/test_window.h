@@ -26,6 +26,9 @@ class TestWindow {
   int width_, height_;
 };
 
+// The colour of a window's client pixel as it is on screen now.
+COLORREF windowPixel(HWND window, int x, int y);
+
 // Lets the window system process what is queued for this thread.
 void pumpMessages();
 
