@@ -16,7 +16,12 @@ if [ -z "${DISPLAY:-}" ] || [ -z "${WINEPREFIX:-}" ]; then
 fi
 
 e2e_cleanup() {
-  local pid
+  local status=$? pid
+  # What the program said tells a failure apart from a program that did not start.
+  if [ "$status" != 0 ] && [ -s "$e2e_scratch/vemlo.log" ]; then
+    echo "vemlo.log:" >&2
+    tail -20 "$e2e_scratch/vemlo.log" >&2
+  fi
   for pid in "${e2e_pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
   # Closing a window ends the program; give Wine time to end its own processes.
   [ -z "${e2e_own_session:-}" ] || session_stop
@@ -59,6 +64,9 @@ e2e_settle() { sleep 1; }
 
 # e2e_launch ARGS...: starts vemlo.exe with the arguments; its pid goes to e2e_pid.
 e2e_launch() {
+  # The start would hand its arguments to any image window still there (of a
+  # program still ending, or left by a failed test), and show nothing itself.
+  e2e_wait_until "no image window before a new start" e2e_prints "" e2e_probe
   wine "$e2e_exe" "$@" >>"$e2e_scratch/vemlo.log" 2>&1 &
   e2e_pid=$!
   e2e_pids+=("$e2e_pid")
