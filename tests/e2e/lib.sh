@@ -16,7 +16,12 @@ if [ -z "${DISPLAY:-}" ] || [ -z "${WINEPREFIX:-}" ]; then
 fi
 
 e2e_cleanup() {
-  local pid
+  local status=$? pid
+  # What the program said tells a failure apart from a program that did not start.
+  if [ "$status" != 0 ] && [ -s "$e2e_scratch/vemlo.log" ]; then
+    echo "vemlo.log:" >&2
+    tail -20 "$e2e_scratch/vemlo.log" >&2
+  fi
   for pid in "${e2e_pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
   # Closing a window ends the program; give Wine time to end its own processes.
   [ -z "${e2e_own_session:-}" ] || session_stop
@@ -26,27 +31,79 @@ trap e2e_cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# Every wait returns as soon as its condition holds, so its deadline costs
+# nothing on a quiet machine; it is generous for a loaded one, where a first
+# Wine start alone can take many seconds.
+e2e_wait_seconds="${VEMLO_E2E_WAIT_SECONDS:-60}"
+
+# e2e_wait_until WHAT COMMAND...: runs the command until it succeeds, for up to
+# e2e_wait_seconds; its last output (what it saw) stays in e2e_seen and names
+# the failure, with WHAT, when the wait gives up.  The command must not call fail.
+e2e_wait_until() {
+  local what="$1" deadline=$((SECONDS + e2e_wait_seconds))
+  shift
+  until e2e_seen="$("$@" 2>&1)"; do
+    [ "$SECONDS" -lt "$deadline" ] ||
+      fail "waited ${e2e_wait_seconds} s for $what; saw: ${e2e_seen:-nothing}"
+    sleep 0.1
+  done
+}
+
+# e2e_prints EXPECTED COMMAND...: prints the command's output; true when it is EXPECTED.
+e2e_prints() {
+  local output
+  output="$("${@:2}")"
+  echo "$output"
+  [ "$output" = "$1" ]
+}
+
+# e2e_settle: the pause before checking that something did NOT happen.  Where
+# the test can, it first waits for a positive sign that the program has taken
+# the input, so that only a wrong extra effect could still be on its way.
+e2e_settle() { sleep 1; }
+
 # e2e_launch ARGS...: starts vemlo.exe with the arguments; its pid goes to e2e_pid.
 e2e_launch() {
+  # The start would hand its arguments to any image window still there (of a
+  # program still ending, or left by a failed test), and show nothing itself.
+  e2e_wait_until "no image window before a new start" e2e_prints "" e2e_probe
   wine "$e2e_exe" "$@" >>"$e2e_scratch/vemlo.log" 2>&1 &
   e2e_pid=$!
   e2e_pids+=("$e2e_pid")
 }
 
-# e2e_wait_window TITLE [COUNT]: waits up to 15 s for COUNT (1) visible windows
-# with that exact title and prints their X ids.
+# e2e_hand_over ARGS...: a second start of vemlo.exe, which hands its arguments
+# to the running program and ends; fails when it does not end or fails.
+e2e_hand_over() {
+  local pid status=0
+  wine "$e2e_exe" "$@" >>"$e2e_scratch/vemlo.log" 2>&1 &
+  pid=$!
+  e2e_pids+=("$pid")
+  e2e_wait_gone "$pid"
+  wait "$pid" || status=$?
+  [ "$status" = 0 ] || fail "the second start with '$*' ended with status $status"
+}
+
+# e2e_windows_titled TITLE COUNT: prints the X ids of the visible windows with
+# that exact title; true when there are at least COUNT.
+e2e_windows_titled() {
+  local ids
+  ids="$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null)"
+  echo "$ids"
+  [ -n "$ids" ] && [ "$(wc -l <<<"$ids")" -ge "$2" ]
+}
+
+# e2e_wait_window TITLE [COUNT]: waits for COUNT (1) visible windows with that
+# exact title and prints their X ids.
 e2e_wait_window() {
-  local title="$1" count="${2:-1}" tries=0 ids
-  while [ $tries -lt 150 ]; do
-    ids="$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null || true)"
-    if [ -n "$ids" ] && [ "$(wc -l <<<"$ids")" -ge "$count" ]; then echo "$ids"; return 0; fi
-    sleep 0.1; tries=$((tries + 1))
-  done
-  fail "no window titled '$title' appeared"
+  e2e_wait_until "${2:-1} visible window(s) titled '$1'" e2e_windows_titled "$1" "${2:-1}"
+  echo "$e2e_seen"
 }
 
 # e2e_geometry XID: prints "X Y WIDTH HEIGHT" of the window on the screen.
 e2e_geometry() {
+  # Without an id xwininfo would wait for a mouse click forever.
+  [ -n "$1" ] && [ "$1" != 0 ] || { echo "e2e_geometry: no window id" >&2; return 1; }
   xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
                           /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'
 }
@@ -60,38 +117,39 @@ e2e_pixels() {
     sed -n 's/^\([0-9]*\),\([0-9]*\): (\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3 \4 \5/p'
 }
 
-# e2e_process_gone PID: true when the process has ended (a zombie counts as ended).
+# e2e_process_gone PID: true when the process has ended (a zombie counts as
+# ended); otherwise prints its state and command.
 e2e_process_gone() {
-  case "$(ps -o stat= -p "$1" 2>/dev/null)" in ""|Z*) return 0 ;; *) return 1 ;; esac
+  local state stat
+  state="$(ps -o stat=,args= -p "$1" 2>/dev/null)" || return 0
+  read -r stat _ <<<"$state"
+  case "$stat" in ""|Z*) return 0 ;; esac
+  echo "still running: $state"
+  return 1
 }
 
 # e2e_windows_path FILE: the path as the program sees it under Wine (Z:\...).
 e2e_windows_path() { winepath -w "$1" 2>/dev/null; }
 
-# e2e_wait_gone PID: waits up to 10 s for the process to end; fails otherwise.
-e2e_wait_gone() {
-  for _ in $(seq 100); do e2e_process_gone "$1" && return 0; sleep 0.1; done
-  fail "process $1 is still running"
-}
+# e2e_wait_gone PID: waits for the process to end.
+e2e_wait_gone() { e2e_wait_until "process $1 to end" e2e_process_gone "$1"; }
 
-# e2e_wait_geometry XID "X Y W H": waits up to 5 s until the window has that geometry.
+# e2e_wait_geometry XID "X Y W H": waits until the window has that geometry.
 e2e_wait_geometry() {
-  local now
-  for _ in $(seq 50); do
-    now="$(e2e_geometry "$1")"
-    [ "$now" = "$2" ] && return 0
-    sleep 0.1
-  done
-  fail "window geometry is '$now', expected '$2'"
+  e2e_wait_until "window $1 at '$2' (X Y W H)" e2e_prints "$2" e2e_geometry "$1"
 }
 
-# e2e_same_pixels SCREENSHOT "X Y W H" PICTURE: true when the screen area shows
-# exactly the picture's pixels.
-e2e_same_pixels() {
+# e2e_size XID: prints "WIDTH HEIGHT" of the window.
+e2e_size() { local x y w h; read -r x y w h <<<"$(e2e_geometry "$1")"; echo "$w $h"; }
+
+# e2e_screen_shows "X Y W H" PICTURE: true when the area of a fresh screenshot
+# shows exactly the picture's pixels; otherwise says how many differ.
+e2e_screen_shows() {
   local x y w h differing
-  read -r x y w h <<<"$2"
-  convert "$1" -crop "${w}x${h}+${x}+${y}" +repage "$e2e_scratch/area.png"
-  differing="$(compare -metric AE "$e2e_scratch/area.png" "$3" null: 2>&1 || true)"
+  read -r x y w h <<<"$1"
+  e2e_screenshot "$e2e_scratch/shot.png"
+  convert "$e2e_scratch/shot.png" -crop "${w}x${h}+${x}+${y}" +repage "$e2e_scratch/area.png"
+  differing="$(compare -metric AE "$e2e_scratch/area.png" "$2" null: 2>&1 || true)"
   [ "$differing" = 0 ] || { echo "$differing pixels differ" >&2; return 1; }
 }
 
@@ -109,28 +167,26 @@ e2e_probe() { wine "$(dirname "$e2e_exe")/vemlo-probe.exe" 2>/dev/null | tr -d '
 # e2e_probe_count: how many visible image windows there are.
 e2e_probe_count() { e2e_probe | grep -c " visible " || true; }
 
-# e2e_wait_count N: waits up to 10 s until exactly N image windows are visible.
-e2e_wait_count() {
-  local now
-  for _ in $(seq 50); do
-    now="$(e2e_probe_count)"
-    [ "$now" = "$1" ] && return 0
-    sleep 0.2
-  done
-  fail "$now image windows are visible, expected $1"
-}
+# e2e_wait_count N: waits until exactly N image windows are visible.
+e2e_wait_count() { e2e_wait_until "$1 visible image windows" e2e_prints "$1" e2e_probe_count; }
 
-# e2e_probe_line X Y: the probe's line of the window whose top-left corner is (X, Y).
-e2e_probe_line() { e2e_probe | awk -v x="$1" -v y="$2" '$2 == x && $3 == y'; }
+# e2e_probe_line X Y REGEX: prints the probe's line of the image window whose
+# top-left corner is (X, Y); true when it matches the regular expression.
+e2e_probe_line() {
+  local line
+  line="$(e2e_probe | awk -v x="$1" -v y="$2" '$2 == x && $3 == y')"
+  echo "${line:-no image window at ($1, $2)}"
+  [[ "$line" =~ $3 ]]
+}
 
 # e2e_drop XID X Y FILE...: drops the files on the window at the screen point, as a file manager does.
 e2e_drop() { "$e2e_tools/xdnd-drop" "$@" || fail "the drop on $1 was not taken"; }
 
 # e2e_key XID KEYS...: types the keys with the pointer over the window (X sends
-# keys to the window under the pointer).
+# keys to the window under the pointer; X takes the move before the keys).
 e2e_key() {
   local xid="$1" x y w h
   shift
   read -r x y w h <<<"$(e2e_geometry "$xid")"
-  xdotool mousemove $((x + w / 2)) $((y + h / 2)) sleep 0.1 key --clearmodifiers "$@"
+  xdotool mousemove $((x + w / 2)) $((y + h / 2)) key --clearmodifiers "$@"
 }

@@ -8,13 +8,15 @@ convert -size 160x120 xc:'rgb(30,160,40)' -fill 'rgb(200,50,60)' -draw 'rectangl
 convert -size 100x100 xc:navy "$e2e_scratch/under.gif"
 e2e_launch "$(e2e_windows_path "$e2e_scratch/under.gif")"
 under="$(e2e_wait_window vemlo)"
-e2e_launch "$(e2e_windows_path "$e2e_scratch/box.gif")"
-e2e_wait_count 2
-window="$(xdotool search --onlyvisible --name '^vemlo$' | grep -vx "$under")"
+e2e_hand_over "$(e2e_windows_path "$e2e_scratch/box.gif")"
+window="$(e2e_wait_window vemlo 2 | grep -vx "$under")"
 e2e_wait_geometry "$window" "560 452 160 120"
 
-# A drag of 40 × 30 moves the window by as much.
-xdotool mousemove 600 480 mousedown 1 mousemove 620 495 sleep 0.05 mousemove 640 510 mouseup 1
+# A drag of 40 × 30 in two steps moves the window by as much; waiting for the
+# first step keeps Wine from merging the two moves into one.
+xdotool mousemove 600 480 mousedown 1 mousemove 620 495
+e2e_wait_geometry "$window" "580 467 160 120"
+xdotool mousemove 640 510 mouseup 1
 e2e_wait_geometry "$window" "600 482 160 120"
 
 # A press and release 3 pixels apart is still a click: the window reduces to
@@ -38,25 +40,21 @@ e2e_wait_geometry "$window" "642 505 160 120"
 
 # Ctrl-click shapes the window to the box; T takes the shape off again.
 xdotool mousemove 700 540 keydown ctrl click 1 keyup ctrl
-sleep 0.3
-e2e_probe_line 642 505 | grep -q " shaped " || fail "Ctrl-click did not shape the window"
+e2e_wait_until "Ctrl-click to shape the window" e2e_probe_line 642 505 " shaped "
 e2e_key "$window" t
-sleep 0.3
-e2e_probe_line 642 505 | grep -q " - [0-9]*$" || fail "T did not remove the shape"
+e2e_wait_until "T to take the shape off" e2e_probe_line 642 505 " - [0-9]+$"
 
 # S sinks the window below the other; Tab on the other brings it back to the
-# foreground; Shift-click sinks it again without changing its size.
-top_left() { e2e_probe | awk -v row="$1" 'NR == row {print $2, $3}'; }
+# foreground; Shift-click sinks it again without changing its size (both would
+# come from the one click, so the rectangle is checked with the sink).
+# rect_at ROW: the rectangle of the image window at that place in the Z order.
+rect_at() { e2e_probe | sed -n "$1p" | awk '{print $2, $3, $4, $5}'; }
 e2e_key "$window" s
-sleep 0.3
-[ "$(e2e_probe | tail -1 | awk '{print $2, $3}')" = "642 505" ] || fail "S did not sink the window"
+e2e_wait_until "S to sink the window" e2e_prints "642 505 802 625" rect_at '$'
 e2e_key "$under" Tab
-sleep 0.3
-[ "$(top_left 1)" = "642 505" ] || fail "Tab did not bring the next window forward"
+e2e_wait_until "Tab to bring the next window forward" e2e_prints "642 505 802 625" rect_at 1
 xdotool mousemove 700 540 keydown shift click 1 keyup shift
-sleep 0.3
-[ "$(e2e_probe | tail -1 | awk '{print $2, $3}')" = "642 505" ] || fail "Shift-click did not sink it"
-e2e_wait_geometry "$window" "642 505 160 120"
+e2e_wait_until "Shift-click to sink the window at its size" e2e_prints "642 505 802 625" rect_at '$'
 
 e2e_key "$window" Escape
 e2e_wait_count 1

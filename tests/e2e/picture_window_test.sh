@@ -14,21 +14,19 @@ check_picture() {  # check_picture FILE REFERENCE WIDTH HEIGHT
   window="$(e2e_wait_window vemlo)"
   x=$(((1280 - $3) / 2)); y=$(((1024 - $4) / 2))
   e2e_wait_geometry "$window" "$x $y $3 $4"
-  sleep 0.3
-  e2e_screenshot "$e2e_scratch/shot.png"
-  e2e_same_pixels "$e2e_scratch/shot.png" "$x $y $3 $4" "$2" || fail "$1 is not shown as decoded"
+  e2e_wait_until "$1 to show as decoded" e2e_screen_shows "$x $y $3 $4" "$2"
 
   # A click at (x + 80, y + 40) reduces to ceil(w / 8) × ceil(h / 8) keeping that point.
   local cx=$((x + 80)) cy=$((y + 40)) rw=$((($3 + 7) / 8)) rh=$((($4 + 7) / 8))
   xdotool mousemove $cx $cy click 1
   e2e_wait_geometry "$window" "$((cx - 80 * rw / $3)) $((cy - 40 * rh / $4)) $rw $rh"
   xdotool mousemove $((cx - 80 * rw / $3 + 2)) $((cy - 40 * rh / $4 + 2)) click 1
-  local w h
-  for _ in $(seq 50); do read -r _ _ w h <<<"$(e2e_geometry "$window")"; [ "$w $h" = "$3 $4" ] && break; sleep 0.1; done
-  [ "$w $h" = "$3 $4" ] || fail "a click on the reduced window did not return to full size"
+  e2e_wait_until "a click on the reduced window to return to full size" \
+    e2e_prints "$3 $4" e2e_size "$window"
 
+  local w h
   read -r x y w h <<<"$(e2e_geometry "$window")"
-  xdotool mousemove $((x + w / 2)) $((y + h / 2)) sleep 0.2 click 3
+  xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 3
   e2e_wait_gone "$e2e_pid"
 }
 

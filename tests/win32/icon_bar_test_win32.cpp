@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "app/program_resources_win32.h"
 #include "app/viewer_app.h"
@@ -31,6 +32,14 @@ RECT rectOf(HWND window) {
 
 LPARAM at(Point client) { return MAKELPARAM(client.x, client.y); }
 
+// True when window a lies above window b in the Z order.
+bool isAbove(HWND a, HWND b) {
+  // Each step goes one window down the Z order, so the walk ends with the windows.
+  for (HWND below = GetWindow(a, GW_HWNDNEXT); below; below = GetWindow(below, GW_HWNDNEXT))
+    if (below == b) return true;
+  return false;
+}
+
 COLORREF stripPixel(const RasterImage* strip, int x, int y) {
   const RGBQUAD& colour = strip->colours[strip->rows[y][x]];
   return RGB(colour.rgbRed, colour.rgbGreen, colour.rgbBlue);
@@ -52,6 +61,10 @@ void countCommand(void* context, int32_t kind, uint32_t, uint32_t, uint32_t) {
   if (kind == kBarButton) ++*static_cast<int*>(context);
 }
 
+// The ticks of the thread timer that IconBarWin32::pumpTwoTicksOf sets.
+int timerTicks = 0;
+void CALLBACK countTimerTick(HWND, UINT, UINT_PTR, DWORD) { ++timerTicks; }
+
 class IconBarWin32 : public AppFixture<> {
  protected:
   IconBarWin32() {
@@ -70,6 +83,16 @@ class IconBarWin32 : public AppFixture<> {
     ImageWindow* window = app.openWindow(writePicture(name).c_str(), SW_SHOW);
     pumpMessages();
     return window;
+  }
+
+  // Opens two pictures and returns them lower first.  The later opens above the
+  // earlier, but on a loaded machine Wine has once been seen to leave them the
+  // other way round; what the bar acts on is the one on top, whichever it is.
+  std::pair<ImageWindow*, ImageWindow*> openTwo(const char* name1, const char* name2) {
+    ImageWindow* lower = open(name1);
+    ImageWindow* upper = open(name2);
+    if (isAbove(windowHandle(*lower), windowHandle(*upper))) std::swap(lower, upper);
+    return {lower, upper};
   }
 
   Point on(int32_t button) const {
@@ -99,14 +122,25 @@ class IconBarWin32 : public AppFixture<> {
   }
   int pixelsUnlikeNormal() const { return pixelsUnlike(app.iconBar.bar, {0, 0, 0, 0}); }
 
-  // Lets messages, timers included, run until done() or 5 s have passed.
+  // Lets messages, timers included, run until done() or 60 s have passed: it
+  // returns as soon as done() holds, and a loaded machine may be slow to get there.
   template <typename Done>
   static void pumpUntil(Done done) {
     const DWORD start = GetTickCount();
-    while (!done() && GetTickCount() - start < 5000) {
+    while (!done() && GetTickCount() - start < 60000) {
       MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
       pumpMessages();
     }
+  }
+
+  // Lets messages run until a timer of the given period, set now, has ticked
+  // twice: by then a timer of that period set earlier would have fired too,
+  // however slowly the machine runs.
+  static void pumpTwoTicksOf(UINT milliseconds) {
+    timerTicks = 0;
+    const UINT_PTR timer = SetTimer(nullptr, 0, milliseconds, countTimerTick);
+    pumpUntil([] { return timerTicks >= 2; });
+    KillTimer(nullptr, timer);
   }
 
   HWND bar = nullptr;
@@ -182,8 +216,7 @@ TEST_F(IconBarWin32, HeldRepeatingButtonFiresOnEveryTickUntilReleased) {
   EXPECT_GE(fired, 4);
   SendMessageA(bar, WM_LBUTTONUP, 0, at({-50, 200}));
   const int atRelease = fired;
-  Sleep(100);
-  pumpMessages();
+  pumpTwoTicksOf(kRepeatMilliseconds);
   EXPECT_EQ(fired, atRelease);
   EXPECT_EQ(pixelsUnlikeNormal(), 0);
 
@@ -224,26 +257,25 @@ TEST_F(IconBarWin32, SinkAndTransparencyActOnTheTopImageWindow) {
   click(on(kSink));  // no image window: nothing happens
   click(on(kTransparency));
 
-  ImageWindow* first = open("vemlo-bar-first.gif");
-  ImageWindow* second = open("vemlo-bar-second.gif");
-  MoveWindow(windowHandle(*first), 10, 300, 400, 240, TRUE);
-  const RECT firstRect = rectOf(windowHandle(*first)), secondRect = rectOf(windowHandle(*second));
-  ASSERT_EQ(app.findTopImageWindow(), windowHandle(*second));
+  const auto [lower, upper] = openTwo("vemlo-bar-first.gif", "vemlo-bar-second.gif");
+  MoveWindow(windowHandle(*lower), 10, 300, 400, 240, TRUE);
+  const RECT lowerRect = rectOf(windowHandle(*lower)), upperRect = rectOf(windowHandle(*upper));
+  ASSERT_EQ(app.findTopImageWindow(), windowHandle(*upper));
 
   click(on(kTransparency));
-  EXPECT_TRUE(second->hasRegion);
-  EXPECT_FALSE(first->hasRegion);
+  EXPECT_TRUE(upper->hasRegion);
+  EXPECT_FALSE(lower->hasRegion);
   click(on(kSink));
-  EXPECT_EQ(app.findTopImageWindow(), windowHandle(*first));
-  EXPECT_EQ(GetWindow(windowHandle(*second), GW_HWNDNEXT), nullptr);  // the very bottom
+  EXPECT_EQ(app.findTopImageWindow(), windowHandle(*lower));
+  EXPECT_EQ(GetWindow(windowHandle(*upper), GW_HWNDNEXT), nullptr);  // the very bottom
   click(on(kTransparency));
-  EXPECT_TRUE(first->hasRegion);
+  EXPECT_TRUE(lower->hasRegion);
   click(on(kSink));  // pressed again, it sinks the window now on top
-  EXPECT_EQ(app.findTopImageWindow(), windowHandle(*second));
+  EXPECT_EQ(app.findTopImageWindow(), windowHandle(*upper));
   // Sinking moves no window.
-  const RECT firstNow = rectOf(windowHandle(*first)), secondNow = rectOf(windowHandle(*second));
-  EXPECT_TRUE(EqualRect(&firstRect, &firstNow));
-  EXPECT_TRUE(EqualRect(&secondRect, &secondNow));
+  const RECT lowerNow = rectOf(windowHandle(*lower)), upperNow = rectOf(windowHandle(*upper));
+  EXPECT_TRUE(EqualRect(&lowerRect, &lowerNow));
+  EXPECT_TRUE(EqualRect(&upperRect, &upperNow));
 }
 
 TEST_F(IconBarWin32, KeysTypedOnTheBarGoToTheTopImageWindow) {
@@ -255,16 +287,15 @@ TEST_F(IconBarWin32, KeysTypedOnTheBarGoToTheTopImageWindow) {
   };
   type('T', 't', 0x00140001);  // no image window: dropped
   pumpMessages();
-  ImageWindow* first = open("vemlo-bar-key1.gif");
-  ImageWindow* second = open("vemlo-bar-key2.gif");
+  const auto [lower, upper] = openTwo("vemlo-bar-key1.gif", "vemlo-bar-key2.gif");
   type('T', 't', 0x00140001);
-  EXPECT_FALSE(second->hasRegion);  // posted: handled after the bar's message
+  EXPECT_FALSE(upper->hasRegion);  // posted: handled after the bar's message
   pumpMessages();
-  EXPECT_TRUE(second->hasRegion);  // toggled once, not twice
-  EXPECT_FALSE(first->hasRegion);
+  EXPECT_TRUE(upper->hasRegion);  // toggled once, not twice
+  EXPECT_FALSE(lower->hasRegion);
   type('3', '3', 0x00040001);
   pumpMessages();
   EXPECT_EQ(app.reductionFactor, 3);
-  const RECT rect = rectOf(windowHandle(*first));
+  const RECT rect = rectOf(windowHandle(*lower));
   EXPECT_EQ(rect.right - rect.left, 134);
 }

@@ -15,7 +15,9 @@
 namespace {
 
 constexpr long kXdndVersion = 5;
-constexpr int kTimeoutSeconds = 5;
+// Generous: the drop ends as soon as the target has finished with it, and a
+// loaded machine can take many seconds to answer.
+constexpr int kTimeoutSeconds = 60;
 
 struct Atoms {
   Atom aware, enter, position, status, drop, finished, selection, actionCopy, uriList;
