@@ -62,7 +62,7 @@ bool readMasks(const uint8_t* dib, size_t size, uint32_t headerBytes, uint32_t c
     layout.tableAt = headerBytes + 4 * following;
     if (size < layout.tableAt) return refuse(format, "bit masks cut short");
     for (uint32_t i = 0; i < 4; ++i)
-      masks[i] = i < inHeader ? readLittle32(dib + 40 + 4 * i)
+      masks[i] = i < inHeader               ? readLittle32(dib + 40 + 4 * i)
                  : i < inHeader + following ? readLittle32(dib + headerBytes + 4 * (i - inHeader))
                                             : 0;
   }
@@ -131,7 +131,12 @@ bool readDibLayout(const uint8_t* dib, size_t size, const char* format, DibLayou
   layout.height = int32_t(height < 0 ? -height : height);
   layout.bottomUp = height > 0;
   switch (layout.bitCount) {
-    case 1: case 4: case 8: case 16: case 24: case 32: break;
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32: break;
     default: return refuse(format, "%d bits a pixel are not read", layout.bitCount);
   }
   if (!compressionRead(compression, headerBytes, format, layout)) return false;
@@ -156,7 +161,8 @@ bool readDibLayout(const uint8_t* dib, size_t size, const char* format, DibLayou
 }
 
 void useFourthByteAsAlpha(DibLayout& layout) {
-  if (layout.bitCount == 32 && layout.alpha.mask == 0 && (layout.red.mask | layout.green.mask | layout.blue.mask) >> 24 == 0)
+  if (layout.bitCount == 32 && layout.alpha.mask == 0 &&
+      (layout.red.mask | layout.green.mask | layout.blue.mask) >> 24 == 0)
     setChannel(layout.alpha, 0xFF000000u);
 }
 
@@ -173,11 +179,11 @@ namespace {
 
 // How a stored row becomes an image row.
 enum class RowKind {
-  Indices,          // 1-, 4- or 8-bit indices, one byte each
-  IndexedColours,   // the same through the colour table
-  Bgr24,            // blue, green, red bytes as the image keeps them
-  Bgr32,            // the same with a fourth byte, alpha or unused
-  Fields,           // anything else by its masks
+  Indices,         // 1-, 4- or 8-bit indices, one byte each
+  IndexedColours,  // the same through the colour table
+  Bgr24,           // blue, green, red bytes as the image keeps them
+  Bgr32,           // the same with a fourth byte, alpha or unused
+  Fields,          // anything else by its masks
 };
 
 bool bytesInBgrOrder(const DibLayout& layout) {

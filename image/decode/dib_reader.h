@@ -19,9 +19,9 @@ enum class DibCompression { None, Rle8, Rle4 };
 // they are.  An empty mask is a channel that reads zero.
 struct DibChannel {
   uint32_t mask;
-  int32_t shift;       // of the mask's lowest bit
-  int32_t width;       // bits in the mask
-  uint8_t levels[256]; // the 8-bit value of each value, for channels of up to 8 bits
+  int32_t shift;        // of the mask's lowest bit
+  int32_t width;        // bits in the mask
+  uint8_t levels[256];  // the 8-bit value of each value, for channels of up to 8 bits
 };
 
 struct DibLayout {
@@ -33,10 +33,10 @@ struct DibLayout {
   // or without them 5-5-5 at 16 bits and blue, green, red bytes at 24 and
   // 32 (the fourth byte unused).  An alpha mask makes the picture transparent.
   DibChannel red, green, blue, alpha;
-  int32_t colourCount;  // entries of the colour table read into colours
-  RGBQUAD colours[256]; // the rest zero, so indices past the table show black
-  size_t tableAt;       // where the masks that follow the header end and the table starts
-  size_t tableEnd;      // where the pixels start when nothing else says
+  int32_t colourCount;   // entries of the colour table read into colours
+  RGBQUAD colours[256];  // the rest zero, so indices past the table show black
+  size_t tableAt;        // where the masks that follow the header end and the table starts
+  size_t tableEnd;       // where the pixels start when nothing else says
 };
 
 // Reads the header, the masks after it and the colour table from

@@ -43,7 +43,8 @@ Entry chooseEntry(const uint8_t* data, size_t size) {
     const int32_t bitCount = entryBitCount(data + offset, bytes);
     if (bitCount < 0) continue;
     const uint32_t area = uint32_t(entry[0] ? entry[0] : 256) * uint32_t(entry[1] ? entry[1] : 256);
-    if (area > best.area || (area == best.area && bitCount > best.bitCount)) best = {data + offset, bytes, area, bitCount};
+    if (area > best.area || (area == best.area && bitCount > best.bitCount))
+      best = {data + offset, bytes, area, bitCount};
   }
   return best;
 }
@@ -72,8 +73,7 @@ void applyAndMask(const DibLayout& layout, int32_t storedRows, const uint8_t* ma
       if (bits[x >> 3] >> (7 - (x & 7)) & 1) alpha[x] = 0;
   }
   if (storedRows == layout.height && maskRows < layout.height)
-    std::fprintf(stderr, "ICO: AND mask cut short after %d of %d rows; the rest is opaque\n", maskRows,
-                 layout.height);
+    std::fprintf(stderr, "ICO: AND mask cut short after %d of %d rows; the rest is opaque\n", maskRows, layout.height);
 }
 
 RasterImage* decodeDibEntry(const uint8_t* data, size_t size) {
@@ -102,7 +102,8 @@ RasterImage* decodeDibEntry(const uint8_t* data, size_t size) {
 }  // namespace
 
 RasterImage* decodeIco(const uint8_t* data, size_t size) {
-  if (size < kDirectoryBytes || readLittle16(data) != 0 || (readLittle16(data + 2) != 1 && readLittle16(data + 2) != 2)) {
+  if (size < kDirectoryBytes || readLittle16(data) != 0 ||
+      (readLittle16(data + 2) != 1 && readLittle16(data + 2) != 2)) {
     std::fprintf(stderr, "ICO: not an icon or cursor directory\n");
     return nullptr;
   }

@@ -144,8 +144,8 @@ TEST(BmpLoader, PillowFilesMatchPillow) {
   const struct {
     const char* mode;
     Kind kind;
-  } modes[] = {{"1", Kind::Indexed}, {"L", Kind::Indexed}, {"P", Kind::Indexed}, {"RGB", Kind::Colour},
-               {"RGBA", Kind::Colour}};
+  } modes[] = {
+      {"1", Kind::Indexed}, {"L", Kind::Indexed}, {"P", Kind::Indexed}, {"RGB", Kind::Colour}, {"RGBA", Kind::Colour}};
   for (const Size size : kSizes) {
     const std::string source = writeSourcePicture(dir, size), out = dir.file("pillow-");
     run("/usr/bin/python3 -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]).convert('RGBA'); "
@@ -154,24 +154,11 @@ TEST(BmpLoader, PillowFilesMatchPillow) {
         source + "' '" + out + "'");
     for (const auto& mode : modes)
       cases.push_back({std::string("Pillow ") + mode.mode + " " + sizeName(size),
-                       readFile(out + mode.mode + ".bmp"), mode.kind, {}});
+                       readFile(out + mode.mode + ".bmp"),
+                       mode.kind,
+                       {}});
   }
   expectSameAsPillow(cases);
-}
-
-// A picture of noise in every bit of every pixel, or indices into a full
-// table of spread colours.
-DibPicture noisePicture(uint32_t headerBytes, Size size, uint16_t bitCount, uint32_t seed) {
-  DibPicture picture;
-  picture.headerBytes = headerBytes;
-  picture.width = size.width;
-  picture.height = size.height;
-  picture.bitCount = bitCount;
-  if (bitCount <= 8) picture.table = colourTable(spreadColours(1 << bitCount, seed), headerBytes == 12);
-  picture.pixels = packPixels(size.width, size.height, bitCount, [seed](int32_t x, int32_t y) {
-    return pixelNoise(seed, x, y);
-  });
-  return picture;
 }
 
 DibPicture withFields(DibPicture picture, uint32_t compression, std::vector<uint32_t> masks) {
@@ -203,48 +190,58 @@ TEST(BmpLoader, CraftedFilesMatchPillow) {
       cases.push_back({std::string(name) + " " + sizeName(size), bmpFile(picture), kind, std::move(reference)});
     };
     for (const uint16_t bits : {1, 4, 8})
-      add(("core header " + std::to_string(bits) + "-bit").c_str(), noisePicture(12, size, bits, ++seed),
-          Kind::Indexed);
-    add("core header 24-bit", noisePicture(12, size, 24, ++seed), Kind::Colour);
-    add("40 bytes 16-bit, 5-5-5 without masks", noisePicture(40, size, 16, ++seed), Kind::Colour);
-    add("40 bytes 5-6-5", withFields(noisePicture(40, size, 16, ++seed), kBitFields, {0xF800, 0x7E0, 0x1F}),
+      add(("core header " + std::to_string(bits) + "-bit").c_str(),
+          noisePicture(12, size.width, size.height, bits, ++seed), Kind::Indexed);
+    add("core header 24-bit", noisePicture(12, size.width, size.height, 24, ++seed), Kind::Colour);
+    add("40 bytes 16-bit, 5-5-5 without masks", noisePicture(40, size.width, size.height, 16, ++seed), Kind::Colour);
+    add("40 bytes 5-6-5",
+        withFields(noisePicture(40, size.width, size.height, 16, ++seed), kBitFields, {0xF800, 0x7E0, 0x1F}),
         Kind::Colour);
-    add("40 bytes 5-5-5 bit fields", withFields(noisePicture(40, size, 16, ++seed), kBitFields, {0x7C00, 0x3E0, 0x1F}),
+    add("40 bytes 5-5-5 bit fields",
+        withFields(noisePicture(40, size.width, size.height, 16, ++seed), kBitFields, {0x7C00, 0x3E0, 0x1F}),
         Kind::Colour);
-    add("40 bytes 32-bit, fourth byte reserved", noisePicture(40, size, 32, ++seed), Kind::Colour);
+    add("40 bytes 32-bit, fourth byte reserved", noisePicture(40, size.width, size.height, 32, ++seed), Kind::Colour);
     add("40 bytes 32-bit bit fields, colour in the high bytes",
-        withFields(noisePicture(40, size, 32, ++seed), kBitFields, {0xFF000000, 0xFF0000, 0xFF00}), Kind::Colour);
-    add("V4 32-bit blue, green, red, alpha", withFields(noisePicture(108, size, 32, ++seed), kBitFields, kBgra),
-        Kind::ColourAlpha);
+        withFields(noisePicture(40, size.width, size.height, 32, ++seed), kBitFields, {0xFF000000, 0xFF0000, 0xFF00}),
+        Kind::Colour);
+    add("V4 32-bit blue, green, red, alpha",
+        withFields(noisePicture(108, size.width, size.height, 32, ++seed), kBitFields, kBgra), Kind::ColourAlpha);
     add("V5 32-bit red, green, blue, alpha",
-        withFields(noisePicture(124, size, 32, ++seed), kBitFields, {0xFF, 0xFF00, 0xFF0000, 0xFF000000}),
+        withFields(noisePicture(124, size.width, size.height, 32, ++seed), kBitFields,
+                   {0xFF, 0xFF00, 0xFF0000, 0xFF000000}),
         Kind::ColourAlpha);
     add("V5 32-bit alpha, blue, green, red",
-        withFields(noisePicture(124, size, 32, ++seed), kBitFields, {0xFF000000, 0xFF0000, 0xFF00, 0xFF}),
+        withFields(noisePicture(124, size.width, size.height, 32, ++seed), kBitFields,
+                   {0xFF000000, 0xFF0000, 0xFF00, 0xFF}),
         Kind::ColourAlpha);
     add("V5 32-bit without compression: the alpha mask unused",
-        withFields(noisePicture(124, size, 32, ++seed), kRgb, kBgra), Kind::Colour);
-    add("V5 5-6-5", withFields(noisePicture(124, size, 16, ++seed), kBitFields, {0xF800, 0x7E0, 0x1F}), Kind::Colour);
-    add("OS/2 64 bytes 8-bit", noisePicture(64, size, 8, ++seed), Kind::Indexed);
-    add("OS/2 64 bytes 24-bit", noisePicture(64, size, 24, ++seed), Kind::Colour);
-    add("top-down 24-bit", topDown(noisePicture(40, size, 24, ++seed), seed), Kind::Colour);
-    add("top-down 8-bit", topDown(noisePicture(40, size, 8, ++seed), seed), Kind::Indexed);
-    add("top-down 1-bit", topDown(noisePicture(40, size, 1, ++seed), seed), Kind::Indexed);
+        withFields(noisePicture(124, size.width, size.height, 32, ++seed), kRgb, kBgra), Kind::Colour);
+    add("V5 5-6-5",
+        withFields(noisePicture(124, size.width, size.height, 16, ++seed), kBitFields, {0xF800, 0x7E0, 0x1F}),
+        Kind::Colour);
+    add("OS/2 64 bytes 8-bit", noisePicture(64, size.width, size.height, 8, ++seed), Kind::Indexed);
+    add("OS/2 64 bytes 24-bit", noisePicture(64, size.width, size.height, 24, ++seed), Kind::Colour);
+    add("top-down 24-bit", topDown(noisePicture(40, size.width, size.height, 24, ++seed), seed), Kind::Colour);
+    add("top-down 8-bit", topDown(noisePicture(40, size.width, size.height, 8, ++seed), seed), Kind::Indexed);
+    add("top-down 1-bit", topDown(noisePicture(40, size.width, size.height, 1, ++seed), seed), Kind::Indexed);
     add("top-down V5 32-bit with alpha",
-        topDown(withFields(noisePicture(124, size, 32, ++seed), kBitFields, kBgra), seed), Kind::ColourAlpha);
+        topDown(withFields(noisePicture(124, size.width, size.height, 32, ++seed), kBitFields, kBgra), seed),
+        Kind::ColourAlpha);
 
     // Headers Pillow does not know, against the V4 header with the same masks.
-    const DibPicture fiveSixFive = withFields(noisePicture(52, size, 16, ++seed), kBitFields, {0xF800, 0x7E0, 0x1F});
+    const DibPicture fiveSixFive =
+        withFields(noisePicture(52, size.width, size.height, 16, ++seed), kBitFields, {0xF800, 0x7E0, 0x1F});
     add("52 bytes 5-6-5", fiveSixFive, Kind::Colour, bmpFile(withHeader(fiveSixFive, 108)));
-    const DibPicture bgra = withFields(noisePicture(56, size, 32, ++seed), kBitFields, kBgra);
+    const DibPicture bgra = withFields(noisePicture(56, size.width, size.height, 32, ++seed), kBitFields, kBgra);
     add("56 bytes with alpha", bgra, Kind::ColourAlpha, bmpFile(withHeader(bgra, 108)));
-    const DibPicture alphaFields = withFields(noisePicture(40, size, 32, ++seed), kAlphaBitFields, kBgra);
+    const DibPicture alphaFields =
+        withFields(noisePicture(40, size.width, size.height, 32, ++seed), kAlphaBitFields, kBgra);
     add("alpha bit fields after 40 bytes", alphaFields, Kind::ColourAlpha,
         bmpFile(withFields(withHeader(alphaFields, 108), kBitFields, kBgra)));
 
     // Tables shorter than the indices reach, against the table padded with black.
     for (const uint16_t bits : {4, 8}) {
-      DibPicture shortTable = noisePicture(40, size, bits, ++seed);
+      DibPicture shortTable = noisePicture(40, size.width, size.height, bits, ++seed);
       shortTable.coloursUsed = 5;
       shortTable.table.resize(5 * 4);
       DibPicture padded = shortTable;
@@ -255,7 +252,7 @@ TEST(BmpLoader, CraftedFilesMatchPillow) {
     }
 
     // Writers that left the pixels' offset zero meant them after the table.
-    Bytes offsetLeftZero = bmpFile(noisePicture(40, size, 8, ++seed));
+    Bytes offsetLeftZero = bmpFile(noisePicture(40, size.width, size.height, 8, ++seed));
     std::fill(offsetLeftZero.begin() + 10, offsetLeftZero.begin() + 14, 0);
     cases.push_back({"8-bit, pixels' offset zero " + sizeName(size), offsetLeftZero, Kind::Indexed, {}});
   }
@@ -292,8 +289,9 @@ TEST(BmpLoader, RleFilesMatchTheirIndicesUncompressed) {
       plain.height = size.height;
       plain.bitCount = fourBits ? 4 : 8;
       plain.table = colourTable(spreadColours(fourBits ? 16 : 256, seed));
-      plain.pixels = packPixels(size.width, size.height, plain.bitCount,
-                                [&](int32_t x, int32_t y) { return indices[size_t(y) * size_t(size.width) + size_t(x)]; });
+      plain.pixels = packPixels(size.width, size.height, plain.bitCount, [&](int32_t x, int32_t y) {
+        return indices[size_t(y) * size_t(size.width) + size_t(x)];
+      });
       DibPicture compressed = plain;
       compressed.compression = fourBits ? kRle4 : kRle8;
       compressed.pixels = rleEncode(indices, size.width, size.height, fourBits);
@@ -310,30 +308,48 @@ struct RleFixture {
   const char* name;
   bool fourBits;
   Bytes stream;
-  const char* rows;   // top, middle, bottom: the stream starts at the bottom
-  bool complete;      // no message: the stream reached its end code or last row
+  const char* rows;  // top, middle, bottom: the stream starts at the bottom
+  bool complete;     // no message: the stream reached its end code or last row
 };
 
 const RleFixture kRleFixtures[] = {
     {"a run past the row's end stops there", false, {9, 5, 0, 0, 2, 7, 0, 1}, "000000 770000 555555", true},
-    {"a delta skips right and up, leaving index 0", false, {2, 1, 0, 2, 2, 1, 1, 3, 0, 1}, "000000 000030 110000",
+    {"a delta skips right and up, leaving index 0",
+     false,
+     {2, 1, 0, 2, 2, 1, 1, 3, 0, 1},
+     "000000 000030 110000",
      true},
     {"a delta past the last row ends the picture", false, {1, 4, 0, 2, 0, 5, 3, 9}, "000000 000000 400000", true},
     {"an early end of bitmap leaves index 0", false, {6, 2, 0, 1}, "000000 000000 222222", true},
     {"an odd absolute run is padded to a word", false, {0, 3, 1, 2, 3, 0, 2, 4, 0, 1}, "000000 000000 123440", true},
-    {"an absolute run past the row's end stops there", false, {0, 8, 1, 2, 3, 4, 5, 6, 7, 8, 0, 0, 1, 9, 0, 1},
-     "000000 900000 123456", true},
-    {"an end of line on the last row completes the picture", false, {1, 1, 0, 0, 1, 2, 0, 0, 1, 3, 0, 0},
-     "300000 200000 100000", true},
+    {"an absolute run past the row's end stops there",
+     false,
+     {0, 8, 1, 2, 3, 4, 5, 6, 7, 8, 0, 0, 1, 9, 0, 1},
+     "000000 900000 123456",
+     true},
+    {"an end of line on the last row completes the picture",
+     false,
+     {1, 1, 0, 0, 1, 2, 0, 0, 1, 3, 0, 0},
+     "300000 200000 100000",
+     true},
     {"data ending inside an absolute run keeps its pixels", false, {0, 5, 1, 2}, "000000 000000 120000", false},
     {"data ending inside a delta", false, {1, 1, 0, 2, 3}, "000000 000000 100000", false},
     {"data ending without an end", false, {2, 1}, "000000 000000 110000", false},
     {"an RLE4 run alternates its two nibbles", true, {5, 0x12, 0, 1}, "000000 000000 121210", true},
-    {"an odd RLE4 absolute run is padded to a word", true, {0, 5, 0x12, 0x34, 0x50, 0, 1, 0x70, 0, 1},
-     "000000 000000 123457", true},
-    {"an RLE4 absolute run of three takes two bytes", true, {0, 3, 0xAB, 0xC0, 1, 0xD0, 0, 1}, "000000 000000 abcd00",
+    {"an odd RLE4 absolute run is padded to a word",
+     true,
+     {0, 5, 0x12, 0x34, 0x50, 0, 1, 0x70, 0, 1},
+     "000000 000000 123457",
      true},
-    {"data ending inside an RLE4 absolute run keeps its whole bytes", true, {0, 6, 0x12, 0x34}, "000000 000000 123400",
+    {"an RLE4 absolute run of three takes two bytes",
+     true,
+     {0, 3, 0xAB, 0xC0, 1, 0xD0, 0, 1},
+     "000000 000000 abcd00",
+     true},
+    {"data ending inside an RLE4 absolute run keeps its whole bytes",
+     true,
+     {0, 6, 0x12, 0x34},
+     "000000 000000 123400",
      false},
 };
 
@@ -371,8 +387,15 @@ TEST(BmpLoader, ChannelsOfAnyWidthScaleToEightBits) {
     std::vector<uint32_t> rgba;  // 0xRRGGBBAA
   } cases[] = {
       {"4-4-4-4", 16, {0xF00, 0xF0, 0xF, 0xF000}, {0xF8C4, 0x0000, 0x1F2E}, {0x88CC44FF, 0x00000000, 0xFF22EE11}},
-      {"1-5-5-5", 16, {0x7C00, 0x3E0, 0x1F, 0x8000}, {0x8000 | 31 << 10 | 16 << 5 | 1, 5 << 10 | 30}, {0xFF8308FF, 0x2900F600}},
-      {"10-10-10-2", 32, {0x3FF00000, 0xFFC00, 0x3FF, 0xC0000000}, {1023u << 20 | 512u << 10 | 1u | 2u << 30, 3u << 30},
+      {"1-5-5-5",
+       16,
+       {0x7C00, 0x3E0, 0x1F, 0x8000},
+       {0x8000 | 31 << 10 | 16 << 5 | 1, 5 << 10 | 30},
+       {0xFF8308FF, 0x2900F600}},
+      {"10-10-10-2",
+       32,
+       {0x3FF00000, 0xFFC00, 0x3FF, 0xC0000000},
+       {1023u << 20 | 512u << 10 | 1u | 2u << 30, 3u << 30},
        {0xFF7F00AA, 0x000000FF}},
       {"a red mask left empty reads zero", 16, {0, 0x3E0, 0x1F}, {0x7FFF, 0x0421}, {0x00FFFFFF, 0x000808FF}},
   };
@@ -408,11 +431,11 @@ constexpr size_t kWidthAt = 18, kHeightAt = 22, kBitCountAt = 28, kCompressionAt
 
 // Damaged headers, masks and tables end in nothing and one line that says why.
 TEST(BmpLoader, DamagedHeadersAreRefusedWithAReason) {
-  const Bytes colour = bmpFile(noisePicture(40, {5, 4}, 24, 1));
-  const Bytes palette = bmpFile(noisePicture(40, {5, 4}, 8, 2));
-  const Bytes fields = bmpFile(withFields(noisePicture(40, {5, 4}, 16, 3), kBitFields, {0xF800, 0x7E0, 0x1F}));
-  const Bytes os2 = bmpFile(noisePicture(64, {5, 4}, 24, 4));
-  const Bytes rle = bmpFile(withFields(noisePicture(40, {5, 4}, 8, 5), kRle8, {}));
+  const Bytes colour = bmpFile(noisePicture(40, 5, 4, 24, 1));
+  const Bytes palette = bmpFile(noisePicture(40, 5, 4, 8, 2));
+  const Bytes fields = bmpFile(withFields(noisePicture(40, 5, 4, 16, 3), kBitFields, {0xF800, 0x7E0, 0x1F}));
+  const Bytes os2 = bmpFile(noisePicture(64, 5, 4, 24, 4));
+  const Bytes rle = bmpFile(withFields(noisePicture(40, 5, 4, 8, 5), kRle8, {}));
   const struct {
     const char* name;
     Bytes file;
@@ -438,7 +461,8 @@ TEST(BmpLoader, DamagedHeadersAreRefusedWithAReason) {
       {"bit fields of 8-bit pixels", patched(palette, kCompressionAt, kBitFields), "BMP: bit fields of 8-bit pixels\n"},
       {"overlapping masks", patched(fields, 54, 0x0FE0), "BMP: bit masks overlap\n"},
       {"a mask in two runs", patched(fields, 54, 0xF00F), "BMP: bit mask 0000f00f is not one run of bits\n"},
-      {"a mask past the pixel's bits", patched(fields, 54, 0x1F800), "BMP: bit mask 0001f800 passes the pixel's 16 bits\n"},
+      {"a mask past the pixel's bits", patched(fields, 54, 0x1F800),
+       "BMP: bit mask 0001f800 passes the pixel's 16 bits\n"},
       {"masks cut short", Bytes(fields.begin(), fields.begin() + 60), "BMP: bit masks cut short\n"},
       {"colour table cut short", Bytes(palette.begin(), palette.begin() + 54 + 1000), "BMP: colour table cut short\n"},
       {"pixels' offset past the end", patched(colour, 10, 1 << 20), "BMP: no pixels: the data ends before them\n"},
@@ -453,7 +477,7 @@ TEST(BmpLoader, DamagedHeadersAreRefusedWithAReason) {
 
 // A count of colours past what the pixels can index reads the table they can.
 TEST(BmpLoader, AbsurdColourCountReadsTheTableThePixelsIndex) {
-  const DibPicture picture = noisePicture(40, {7, 3}, 8, 9);
+  const DibPicture picture = noisePicture(40, 7, 3, 8, 9);
   const auto [image, messages] = decodeCapturing(decodeBmp, patched(bmpFile(picture), kColoursUsedAt, 0xFFFFFFFF));
   ASSERT_NE(image, nullptr) << messages;
   const auto [plain, plainMessages] = decodeCapturing(decodeBmp, bmpFile(picture));
@@ -464,9 +488,9 @@ TEST(BmpLoader, AbsurdColourCountReadsTheTableThePixelsIndex) {
 // allocated, with the line decodeFitsLimit gives: at 8 bits a palette picture,
 // at 24 the others, with the alpha plane counted when there is one.
 TEST(BmpLoader, PicturesOverTheLimitAreRefusedFromTheHeader) {
-  const Bytes core = bmpFile(noisePicture(12, {4, 4}, 24, 1));
-  const Bytes palette = bmpFile(noisePicture(40, {4, 4}, 1, 2));
-  const Bytes alpha = bmpFile(withFields(noisePicture(124, {4, 4}, 32, 3), kBitFields, kBgra));
+  const Bytes core = bmpFile(noisePicture(12, 4, 4, 24, 1));
+  const Bytes palette = bmpFile(noisePicture(40, 4, 4, 1, 2));
+  const Bytes alpha = bmpFile(withFields(noisePicture(124, 4, 4, 32, 3), kBitFields, kBgra));
   const struct {
     const char* name;
     Bytes file;
@@ -496,7 +520,7 @@ TEST(BmpLoader, PicturesOverTheLimitAreRefusedFromTheHeader) {
 // end after two rows: those are the bottom rows, the rest read zero, and
 // the memory of the rest is never touched.
 TEST(BmpLoader, CutHugePictureTakesOnlyTheMemoryOfItsRows) {
-  DibPicture twoRows = noisePicture(40, {20000, 2}, 24, 11);
+  DibPicture twoRows = noisePicture(40, 20000, 2, 24, 11);
   const Bytes file = patched(bmpFile(twoRows), kHeightAt, 30000);
   const int64_t before = residentBytes();
   const auto [image, messages] = decodeCapturing(decodeBmp, file);
@@ -518,16 +542,16 @@ struct Uncompressed {
 
 // Cut anywhere, an uncompressed file gives nothing until one stored row is
 // whole and then those rows (the bottom ones, bottom-up), every other row zero
-// and a line saying so; a row whose padding alone is missing is whole.  Pillow, keeping the rows of a cut file, keeps the
-// same rows, or one fewer when the cut leaves the last row without its padding.
+// and a line saying so; a row whose padding alone is missing is whole.  Pillow, keeping the rows of a cut file, keeps
+// the same rows, or one fewer when the cut leaves the last row without its padding.
 TEST(BmpLoader, CutFilesKeepTheirWholeRows) {
   const Uncompressed kinds[] = {
-      {"24-bit bottom-up", noisePicture(40, {33, 17}, 24, 21)},
-      {"8-bit top-down", topDown(noisePicture(40, {33, 17}, 8, 22), 22)},
-      {"1-bit bottom-up", noisePicture(40, {33, 17}, 1, 23)},
-      {"core 4-bit", noisePicture(12, {33, 17}, 4, 24)},
-      {"V5 32-bit with alpha", withFields(noisePicture(124, {13, 17}, 32, 25), kBitFields, kBgra)},
-      {"5-6-5", withFields(noisePicture(40, {33, 17}, 16, 26), kBitFields, {0xF800, 0x7E0, 0x1F})},
+      {"24-bit bottom-up", noisePicture(40, 33, 17, 24, 21)},
+      {"8-bit top-down", topDown(noisePicture(40, 33, 17, 8, 22), 22)},
+      {"1-bit bottom-up", noisePicture(40, 33, 17, 1, 23)},
+      {"core 4-bit", noisePicture(12, 33, 17, 4, 24)},
+      {"V5 32-bit with alpha", withFields(noisePicture(124, 13, 17, 32, 25), kBitFields, kBgra)},
+      {"5-6-5", withFields(noisePicture(40, 33, 17, 16, 26), kBitFields, {0xF800, 0x7E0, 0x1F})},
   };
   ScratchDir dir;
   for (const Uncompressed& kind : kinds) {
@@ -559,8 +583,10 @@ TEST(BmpLoader, CutFilesKeepTheirWholeRows) {
       const RgbaPicture ours = rgbaOf(*image);
       for (int32_t y = 0; y < image->height; ++y) {
         const bool kept = bottomUp ? y >= image->height - wholeRows : y < wholeRows;
-        if (kept) EXPECT_EQ(rowDifference(ours, intactRgba, y, "the whole file"), "") << "row " << y;
-        else EXPECT_TRUE(rowIsZero(*image, y)) << "row " << y;
+        if (kept)
+          EXPECT_EQ(rowDifference(ours, intactRgba, y, "the whole file"), "") << "row " << y;
+        else
+          EXPECT_TRUE(rowIsZero(*image, y)) << "row " << y;
       }
       if (cut % 5 == 0) {
         paths.push_back(dir.file("cut" + std::to_string(paths.size()) + ".bmp"));
@@ -601,7 +627,8 @@ TEST(BmpLoader, CutRleFilesKeepWhatCameBeforeTheCut) {
     const size_t pixelsAt = whole.size() - picture.pixels.size();
     for (size_t cut = pixelsAt; cut < whole.size(); ++cut) {
       SCOPED_TRACE(std::string(fourBits ? "RLE4" : "RLE8") + " cut at " + std::to_string(cut));
-      const auto [image, messages] = decodeCapturing(decodeBmp, Bytes(whole.begin(), whole.begin() + std::ptrdiff_t(cut)));
+      const auto [image, messages] =
+          decodeCapturing(decodeBmp, Bytes(whole.begin(), whole.begin() + std::ptrdiff_t(cut)));
       if (cut == pixelsAt) {
         EXPECT_EQ(image, nullptr);
         EXPECT_EQ(messages, "BMP: no pixels: the data ends before them\n");
@@ -626,14 +653,14 @@ TEST(BmpLoader, CutRleFilesKeepWhatCameBeforeTheCut) {
 // Every byte flipped in turn, in the headers and the pixels: nothing with a
 // line saying why, or a well-formed picture.
 TEST(BmpLoader, FlippedBytesEndCleanly) {
-  DibPicture rle = noisePicture(40, {33, 9}, 8, 55);
+  DibPicture rle = noisePicture(40, 33, 9, 8, 55);
   rle.compression = kRle8;
   rle.pixels = rleEncode(runsAndNoise({33, 9}, 256, 55), 33, 9, false);
   const Bytes all[] = {
-      bmpFile(noisePicture(40, {9, 5}, 8, 51)),
-      bmpFile(withFields(noisePicture(124, {7, 5}, 32, 52), kBitFields, kBgra)),
-      bmpFile(withFields(noisePicture(40, {9, 5}, 16, 53), kBitFields, {0xF800, 0x7E0, 0x1F})),
-      bmpFile(noisePicture(12, {9, 5}, 4, 54)),
+      bmpFile(noisePicture(40, 9, 5, 8, 51)),
+      bmpFile(withFields(noisePicture(124, 7, 5, 32, 52), kBitFields, kBgra)),
+      bmpFile(withFields(noisePicture(40, 9, 5, 16, 53), kBitFields, {0xF800, 0x7E0, 0x1F})),
+      bmpFile(noisePicture(12, 9, 5, 4, 54)),
       bmpFile(rle),
   };
   for (const Bytes& whole : all) {
@@ -643,8 +670,10 @@ TEST(BmpLoader, FlippedBytesEndCleanly) {
         Bytes file = whole;
         file[at] ^= flip;
         const auto [image, messages] = decodeCapturing(decodeBmp, file);
-        if (image) expectWellFormed(*image);
-        else EXPECT_NE(messages, "");
+        if (image)
+          expectWellFormed(*image);
+        else
+          EXPECT_NE(messages, "");
       }
     }
   }
@@ -655,12 +684,12 @@ TEST(BmpLoader, ImgdumpDecodesBmpAndIcon) {
   const std::string tool = toolPath("imgdump");
   if (tool.empty()) GTEST_SKIP() << "VEMLO_TOOLS_DIR is not set (run through ctest)";
   ScratchDir dir;
-  const Bytes bmp = bmpFile(withFields(noisePicture(124, {5, 3}, 32, 61), kBitFields, kBgra));
+  const Bytes bmp = bmpFile(withFields(noisePicture(124, 5, 3, 32, 61), kBitFields, kBgra));
   IconEntry entry;
   entry.width = 5;
   entry.height = 3;
   entry.bitCount = 24;
-  entry.data = iconDib(noisePicture(40, {5, 3}, 24, 62), [](int32_t x, int32_t y) { return (x + y) % 3 == 0; });
+  entry.data = iconDib(noisePicture(40, 5, 3, 24, 62), [](int32_t x, int32_t y) { return (x + y) % 3 == 0; });
   const Bytes icon = iconFile({entry});
   for (const auto& [name, file] : {std::pair<const char*, const Bytes*>{"picture.bmp", &bmp}, {"picture.ico", &icon}}) {
     SCOPED_TRACE(name);

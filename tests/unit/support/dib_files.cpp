@@ -72,7 +72,8 @@ Bytes packPixels(int32_t width, int32_t height, int bitCount, const PixelValue& 
         const size_t bit = size_t(x) * size_t(bitCount);
         row[bit / 8] |= uint8_t((v & ((1u << bitCount) - 1)) << (8 - bitCount - bit % 8));
       } else {
-        for (int i = 0; i < bitCount / 8; ++i) row[size_t(x) * size_t(bitCount / 8) + size_t(i)] = uint8_t(v >> (8 * i));
+        for (int i = 0; i < bitCount / 8; ++i)
+          row[size_t(x) * size_t(bitCount / 8) + size_t(i)] = uint8_t(v >> (8 * i));
       }
     }
   }
@@ -100,6 +101,17 @@ std::vector<uint32_t> spreadColours(int n, uint32_t seed) {
   std::vector<uint32_t> colours;
   for (int i = 0; i < n; ++i) colours.push_back(pixelNoise(seed, i, -1) & 0xFFFFFF);
   return colours;
+}
+
+DibPicture noisePicture(uint32_t headerBytes, int32_t width, int32_t height, uint16_t bitCount, uint32_t seed) {
+  DibPicture picture;
+  picture.headerBytes = headerBytes;
+  picture.width = width;
+  picture.height = height;
+  picture.bitCount = bitCount;
+  if (bitCount <= 8) picture.table = colourTable(spreadColours(1 << bitCount, seed), headerBytes == 12);
+  picture.pixels = packPixels(width, height, bitCount, [seed](int32_t x, int32_t y) { return pixelNoise(seed, x, y); });
+  return picture;
 }
 
 Bytes iconFile(const std::vector<IconEntry>& entries, uint16_t type) {

@@ -11,14 +11,14 @@
 using Bytes = std::vector<uint8_t>;
 
 struct DibPicture {
-  uint32_t headerBytes = 40;  // 12, 40, 52, 56, 64, 108 or 124
+  uint32_t headerBytes = 40;      // 12, 40, 52, 56, 64, 108 or 124
   int32_t width = 0, height = 0;  // height negative: stored top-down
   uint16_t bitCount = 24;
   uint32_t compression = 0;
   std::vector<uint32_t> masks;  // red, green, blue (alpha): in the header as far as it has room, the rest after it
   Bytes table;                  // the colour table as stored: 3 bytes an entry after a 12-byte header, else 4
   uint32_t coloursUsed = 0;
-  Bytes pixels;                 // the pixel array as stored
+  Bytes pixels;  // the pixel array as stored
 };
 
 // The header, masks, table and pixels.
@@ -40,8 +40,12 @@ Bytes colourTable(const std::vector<uint32_t>& rgbColours, bool coreEntries = fa
 // n colours spread over the cube, as 0xRRGGBB.
 std::vector<uint32_t> spreadColours(int n, uint32_t seed);
 
-// Noise for pixel values: hashes of the position, channel and seed.
+// Noise for pixel values: hashes of the position and seed.
 uint32_t pixelNoise(uint32_t seed, int32_t x, int32_t y);
+
+// A picture of noise in every bit of every pixel; below 16 bits, indices into
+// a full table of spread colours.
+DibPicture noisePicture(uint32_t headerBytes, int32_t width, int32_t height, uint16_t bitCount, uint32_t seed);
 
 struct IconEntry {
   uint8_t width = 0, height = 0;  // 0 means 256

@@ -26,9 +26,8 @@ std::vector<PillowReading> readWithPillow(const std::vector<std::string>& paths,
     }
     RgbaPicture& picture = readings[i].picture;
     const size_t end = std::string(rgba.begin(), rgba.end()).find('\n');
-    if (end == std::string::npos ||
-        std::sscanf(std::string(rgba.begin(), rgba.begin() + std::ptrdiff_t(end)).c_str(), "%d %d", &picture.width,
-                    &picture.height) != 2) {
+    if (end == std::string::npos || std::sscanf(std::string(rgba.begin(), rgba.begin() + std::ptrdiff_t(end)).c_str(),
+                                                "%d %d", &picture.width, &picture.height) != 2) {
       readings[i].error = "unreadable size line";
       continue;
     }

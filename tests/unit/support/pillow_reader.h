@@ -17,5 +17,4 @@ enum class PillowCuts { Refused, RowsKept };
 
 // Pillow's reading of each file, in order.  With RowsKept, a file cut short
 // gives the rows Pillow decoded and the rest zero.
-std::vector<PillowReading> readWithPillow(const std::vector<std::string>& paths,
-                                          PillowCuts cuts = PillowCuts::Refused);
+std::vector<PillowReading> readWithPillow(const std::vector<std::string>& paths, PillowCuts cuts = PillowCuts::Refused);

@@ -34,9 +34,12 @@ struct RowWriter {
     out.insert(out.end(), {0, uint8_t(count)});
     const size_t start = out.size();
     for (int32_t k = 0; k < count; ++k) {
-      if (!fourBits) out.push_back(row[x + k]);
-      else if (k % 2 == 0) out.push_back(uint8_t(row[x + k] << 4));
-      else out.back() |= row[x + k];
+      if (!fourBits)
+        out.push_back(row[x + k]);
+      else if (k % 2 == 0)
+        out.push_back(uint8_t(row[x + k] << 4));
+      else
+        out.back() |= row[x + k];
     }
     if ((out.size() - start) % 2) out.push_back(0);
   }
