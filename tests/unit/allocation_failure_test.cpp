@@ -175,7 +175,7 @@ TEST(AllocationFailure, BmpAndIconDecode) {
   IconEntry png{20, 10, 0, 1, 32, pngFile({20, 10, PNG_COLOR_TYPE_RGB_ALPHA, 8, false, Transparency::None, 0, 0, 3})};
   const struct {
     RasterImage* (*decode)(const uint8_t*, size_t);
-    Bytes file;
+    std::vector<uint8_t> file;
   } files[] = {
       {decodeBmp, bmpFile(noisePicture(40, 11, 5, 8, 4))},
       {decodeBmp, bmpFile(alpha)},

@@ -31,6 +31,8 @@
 
 namespace {
 
+using Bytes = std::vector<uint8_t>;
+
 enum class Kind { Indexed, Colour, ColourAlpha };
 
 struct Case {

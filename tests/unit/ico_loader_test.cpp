@@ -27,6 +27,8 @@
 
 namespace {
 
+using Bytes = std::vector<uint8_t>;
+
 struct Case {
   std::string name;
   Bytes file;

@@ -4,7 +4,7 @@
 
 namespace {
 
-void putLittle(Bytes& out, uint32_t value, int bytes) {
+void putLittle(std::vector<uint8_t>& out, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(uint8_t(value >> (8 * i)));
 }
 
@@ -17,8 +17,8 @@ size_t masksInHeader(uint32_t headerBytes) {
 
 }  // namespace
 
-Bytes dibBytes(const DibPicture& picture) {
-  Bytes out;
+std::vector<uint8_t> dibBytes(const DibPicture& picture) {
+  std::vector<uint8_t> out;
   putLittle(out, picture.headerBytes, 4);
   if (picture.headerBytes == 12) {
     putLittle(out, uint32_t(picture.width), 2);
@@ -48,10 +48,10 @@ Bytes dibBytes(const DibPicture& picture) {
   return out;
 }
 
-Bytes bmpFile(const DibPicture& picture) {
-  const Bytes dib = dibBytes(picture);
+std::vector<uint8_t> bmpFile(const DibPicture& picture) {
+  const std::vector<uint8_t> dib = dibBytes(picture);
   const auto offset = uint32_t(14 + dib.size() - picture.pixels.size());
-  Bytes out = {'B', 'M'};
+  std::vector<uint8_t> out = {'B', 'M'};
   putLittle(out, uint32_t(14 + dib.size()), 4);
   putLittle(out, 0, 4);
   putLittle(out, offset, 4);
@@ -59,10 +59,10 @@ Bytes bmpFile(const DibPicture& picture) {
   return out;
 }
 
-Bytes packPixels(int32_t width, int32_t height, int bitCount, const PixelValue& value) {
+std::vector<uint8_t> packPixels(int32_t width, int32_t height, int bitCount, const PixelValue& value) {
   const int32_t rows = height < 0 ? -height : height;
   const size_t stride = (size_t(width) * size_t(bitCount) + 31) / 32 * 4;
-  Bytes out(stride * size_t(rows), 0);
+  std::vector<uint8_t> out(stride * size_t(rows), 0);
   for (int32_t stored = 0; stored < rows; ++stored) {
     const int32_t y = height > 0 ? rows - 1 - stored : stored;
     uint8_t* row = out.data() + size_t(stored) * stride;
@@ -80,8 +80,8 @@ Bytes packPixels(int32_t width, int32_t height, int bitCount, const PixelValue& 
   return out;
 }
 
-Bytes colourTable(const std::vector<uint32_t>& rgbColours, bool coreEntries) {
-  Bytes out;
+std::vector<uint8_t> colourTable(const std::vector<uint32_t>& rgbColours, bool coreEntries) {
+  std::vector<uint8_t> out;
   for (const uint32_t rgb : rgbColours) {
     out.insert(out.end(), {uint8_t(rgb), uint8_t(rgb >> 8), uint8_t(rgb >> 16)});
     if (!coreEntries) out.push_back(0);
@@ -114,8 +114,8 @@ DibPicture noisePicture(uint32_t headerBytes, int32_t width, int32_t height, uin
   return picture;
 }
 
-Bytes iconFile(const std::vector<IconEntry>& entries, uint16_t type) {
-  Bytes out;
+std::vector<uint8_t> iconFile(const std::vector<IconEntry>& entries, uint16_t type) {
+  std::vector<uint8_t> out;
   putLittle(out, 0, 2);
   putLittle(out, type, 2);
   putLittle(out, uint32_t(entries.size()), 2);
@@ -132,8 +132,8 @@ Bytes iconFile(const std::vector<IconEntry>& entries, uint16_t type) {
   return out;
 }
 
-Bytes iconDib(DibPicture colour, const std::function<bool(int32_t x, int32_t y)>& mask) {
-  const Bytes maskRows =
+std::vector<uint8_t> iconDib(DibPicture colour, const std::function<bool(int32_t x, int32_t y)>& mask) {
+  const std::vector<uint8_t> maskRows =
       packPixels(colour.width, colour.height, 1, [&mask](int32_t x, int32_t y) { return mask(x, y) ? 1u : 0u; });
   colour.height *= 2;
   colour.pixels.insert(colour.pixels.end(), maskRows.begin(), maskRows.end());

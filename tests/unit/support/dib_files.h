@@ -8,34 +8,32 @@
 #include <functional>
 #include <vector>
 
-using Bytes = std::vector<uint8_t>;
-
 struct DibPicture {
   uint32_t headerBytes = 40;      // 12, 40, 52, 56, 64, 108 or 124
   int32_t width = 0, height = 0;  // height negative: stored top-down
   uint16_t bitCount = 24;
   uint32_t compression = 0;
   std::vector<uint32_t> masks;  // red, green, blue (alpha): in the header as far as it has room, the rest after it
-  Bytes table;                  // the colour table as stored: 3 bytes an entry after a 12-byte header, else 4
+  std::vector<uint8_t> table;   // the colour table as stored: 3 bytes an entry after a 12-byte header, else 4
   uint32_t coloursUsed = 0;
-  Bytes pixels;  // the pixel array as stored
+  std::vector<uint8_t> pixels;  // the pixel array as stored
 };
 
 // The header, masks, table and pixels.
-Bytes dibBytes(const DibPicture& picture);
+std::vector<uint8_t> dibBytes(const DibPicture& picture);
 
 // dibBytes behind a 14-byte file header that points at the pixels.
-Bytes bmpFile(const DibPicture& picture);
+std::vector<uint8_t> bmpFile(const DibPicture& picture);
 
 // A pixel's stored value: a palette index or the pixel's bits as a number.
 using PixelValue = std::function<uint32_t(int32_t x, int32_t y)>;
 
 // The pixel array of a width × |height| picture at bitCount bits, rows padded
 // to 4 bytes, stored bottom-up for a positive height; y counts from the top.
-Bytes packPixels(int32_t width, int32_t height, int bitCount, const PixelValue& value);
+std::vector<uint8_t> packPixels(int32_t width, int32_t height, int bitCount, const PixelValue& value);
 
 // A colour table of the given entries, each blue, green, red (and a zero).
-Bytes colourTable(const std::vector<uint32_t>& rgbColours, bool coreEntries = false);
+std::vector<uint8_t> colourTable(const std::vector<uint32_t>& rgbColours, bool coreEntries = false);
 
 // n colours spread over the cube, as 0xRRGGBB.
 std::vector<uint32_t> spreadColours(int n, uint32_t seed);
@@ -51,14 +49,14 @@ struct IconEntry {
   uint8_t width = 0, height = 0;  // 0 means 256
   uint8_t colours = 0;
   uint16_t planes = 1, bitCount = 0;  // a cursor's hot spot
-  Bytes data;
+  std::vector<uint8_t> data;
   int64_t claimedBytes = -1, claimedOffset = -1;  // what the directory says, when not the truth
 };
 
 // An icon (type 1) or cursor (type 2) file of the entries, their data after
 // the directory in order.
-Bytes iconFile(const std::vector<IconEntry>& entries, uint16_t type = 1);
+std::vector<uint8_t> iconFile(const std::vector<IconEntry>& entries, uint16_t type = 1);
 
 // A DIB entry of an icon: the picture twice as high, its colour rows and
 // then the 1-bit AND mask (mask(x, y) true: clear).
-Bytes iconDib(DibPicture colour, const std::function<bool(int32_t x, int32_t y)>& mask);
+std::vector<uint8_t> iconDib(DibPicture colour, const std::function<bool(int32_t x, int32_t y)>& mask);
