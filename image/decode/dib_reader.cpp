@@ -124,9 +124,9 @@ bool readDibLayout(const uint8_t* dib, size_t size, const char* format, DibLayou
     compression = readLittle32(dib + 16);
     coloursUsed = readLittle32(dib + 32);
   }
+  // Both came from 16 or 32 bits: they fit an int to be named.
   if (width <= 0 || height == 0 || height < -INT32_MAX)
-    return refuse(format, "a picture of %lld x %lld pixels", static_cast<long long>(width),
-                  static_cast<long long>(height));
+    return refuse(format, "a picture of %d x %d pixels", int(width), int(height));
   layout.width = int32_t(width);
   layout.height = int32_t(height < 0 ? -height : height);
   layout.bottomUp = height > 0;
@@ -152,7 +152,6 @@ bool readDibLayout(const uint8_t* dib, size_t size, const char* format, DibLayou
   const size_t entryBytes = core ? 3 : 4;
   layout.tableEnd = layout.tableAt + entries * entryBytes;
   if (layout.tableEnd > size) return refuse(format, "colour table cut short");
-  layout.colourCount = int32_t(entries);
   for (uint32_t i = 0; i < entries; ++i) {
     const uint8_t* entry = dib + layout.tableAt + i * entryBytes;
     layout.colours[i] = RGBQUAD{entry[0], entry[1], entry[2], 0};

@@ -33,8 +33,7 @@ struct DibLayout {
   // or without them 5-5-5 at 16 bits and blue, green, red bytes at 24 and
   // 32 (the fourth byte unused).  An alpha mask makes the picture transparent.
   DibChannel red, green, blue, alpha;
-  int32_t colourCount;   // entries of the colour table read into colours
-  RGBQUAD colours[256];  // the rest zero, so indices past the table show black
+  RGBQUAD colours[256];  // the table as far as the pixels can index it, the rest zero: black
   size_t tableAt;        // where the masks that follow the header end and the table starts
   size_t tableEnd;       // where the pixels start when nothing else says
 };
