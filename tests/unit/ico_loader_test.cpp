@@ -83,7 +83,7 @@ IconEntry dibEntry(int32_t width, int32_t height, uint16_t bitCount, uint32_t se
 // Pillow's writer: PNG entries, and DIB entries of 32 bits from RGBA, of 8
 // from palette and grey pictures and of 1 from bilevel ones, each with the
 // sizes it makes of the picture.  Below 32 bits Pillow writes the AND mask
-// without padding its rows, and its reader then takes part of the mask from
+// without padding its rows, and its reader then takes some of the mask from
 // the colours: those entries are 32 pixels wide, where no padding is needed.
 TEST(IcoLoader, PillowIconsMatchPillow) {
   ScratchDir dir;
