@@ -2,8 +2,10 @@
 
 #include <cstdio>
 
+#include "image/decode/bmp_loader.h"
 #include "image/decode/file_bytes.h"
 #include "image/decode/gif_decoder.h"
+#include "image/decode/ico_loader.h"
 #include "image/decode/jpeg_loader.h"
 #include "image/decode/png_loader.h"
 #include "image/decode/webp_loader.h"
@@ -33,6 +35,8 @@ RasterImage* decodePicture(PictureFormat format, const uint8_t* data, size_t siz
     case PictureFormat::Png: return decodePng(data, size);
     case PictureFormat::Webp: return decodeWebp(data, size);
     case PictureFormat::Gif: return decodeGif(data, size);
+    case PictureFormat::Bmp: return decodeBmp(data, size);
+    case PictureFormat::Ico: return decodeIco(data, size);
     default: return nullptr;
   }
 }
@@ -49,7 +53,9 @@ RasterImage* loadPicture(const char* path) {
   switch (format) {
     case PictureFormat::Png:
     case PictureFormat::Webp:
-    case PictureFormat::Gif: image = loadWholeFile(file, format, path); break;
+    case PictureFormat::Gif:
+    case PictureFormat::Bmp:
+    case PictureFormat::Ico: image = loadWholeFile(file, format, path); break;
     default: image = loadJpegFromStart(file); break;
   }
   std::fclose(file);

@@ -14,7 +14,9 @@
 
 #include "app/viewer_app.h"
 #include "image/allocation.h"
+#include "image/decode/bmp_loader.h"
 #include "image/decode/gif_decoder.h"
+#include "image/decode/ico_loader.h"
 #include "image/image_reduction.h"
 #include "image/decode/jpeg_loader.h"
 #include "image/decode/png_loader.h"
@@ -23,6 +25,7 @@
 #include "shape/wregion.h"
 #include "support/box_gif.h"
 #include "support/counted_new.h"
+#include "support/dib_files.h"
 #include "support/fake_window_system.h"
 #include "support/mask_fixtures.h"
 #include "support/png_files.h"
@@ -158,6 +161,30 @@ TEST(AllocationFailure, WebpDecode) {
   for (const auto& file : files) {
     ImagePtr image;
     refuseEachRequest([] {}, [&] { image.reset(decodeWebp(file.data(), file.size())); },
+                      [&] { return describe(ImagePtr(std::move(image)).get()); }, is("nothing"));
+  }
+}
+
+// The BMP and icon loaders take the record, its rows and the alpha plane; an
+// icon's PNG entry, larger than its DIB, adds libspng's requests.
+TEST(AllocationFailure, BmpAndIconDecode) {
+  DibPicture alpha = noisePicture(124, 9, 7, 32, 1);
+  alpha.compression = 3;  // bit fields
+  alpha.masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+  IconEntry dib{13, 6, 0, 1, 4, iconDib(noisePicture(40, 13, 6, 4, 2), [](int32_t x, int32_t) { return x % 2; })};
+  IconEntry png{20, 10, 0, 1, 32, pngFile({20, 10, PNG_COLOR_TYPE_RGB_ALPHA, 8, false, Transparency::None, 0, 0, 3})};
+  const struct {
+    RasterImage* (*decode)(const uint8_t*, size_t);
+    std::vector<uint8_t> file;
+  } files[] = {
+      {decodeBmp, bmpFile(noisePicture(40, 11, 5, 8, 4))},
+      {decodeBmp, bmpFile(alpha)},
+      {decodeIco, iconFile({dib})},
+      {decodeIco, iconFile({dib, png})},
+  };
+  for (const auto& file : files) {
+    ImagePtr image;
+    refuseEachRequest([] {}, [&] { image.reset(file.decode(file.file.data(), file.file.size())); },
                       [&] { return describe(ImagePtr(std::move(image)).get()); }, is("nothing"));
   }
 }
