@@ -78,10 +78,11 @@ struct JxlDecode {
 };
 
 // What libjxl 0.7 holds beside our planes, by estimate: up to 12 bytes a
-// sample of its channels (colour counted as three, each extra channel as one;
-// lossy with alpha, the most measured, takes 37 bytes a pixel), 4 more when it
-// unpremultiplies alpha (that takes a float copy of the frame), and a copy of
-// the input.  Past 64 bits, the most there is, which no bound admits.
+// sample of its channels (colour counted as three, each extra channel as one),
+// 16 when it unpremultiplies alpha (which takes a float copy of the frame),
+// and a copy of the input.  The most measured, lossy with alpha, takes 37
+// bytes a pixel, 57 unpremultiplied.  Past 64 bits, the most there is, which
+// no bound admits.
 uint64_t libraryBytes(const JxlBasicInfo& info, size_t size) {
   const uint64_t bytesPerSample = info.alpha_premultiplied ? 16 : 12;
   const uint64_t samplesPerPixel = 3 + uint64_t{info.num_extra_channels};

@@ -161,6 +161,29 @@ TEST(JxlLoader, AnimationShowsItsFirstFrame) {
   }
 }
 
+// A picture whose alpha is premultiplied comes with straight alpha: libjxl
+// divides the colour by alpha, to the nearest level (no pixel here is near a
+// half), and leaves colour where alpha is 0 black.  The fixture's pixels, as
+// stored: red, green, blue already multiplied by alpha, then alpha.
+TEST(JxlLoader, PremultipliedAlphaComesStraight) {
+  const uint8_t stored[12][4] = {{0, 0, 0, 0},       {127, 86, 253, 255}, {96, 43, 128, 129}, {16, 22, 62, 64},
+                                 {0, 0, 0, 1},       {150, 68, 199, 201}, {4, 5, 16, 17},     {49, 34, 97, 99},
+                                 {190, 84, 253, 254}, {0, 2, 1, 3},       {80, 53, 160, 161}, {57, 26, 75, 77}};
+  const CapturedDecode decoded =
+      decodeCapturing(decodeJxl, readFile(VEMLO_SOURCE_DIR "/tests/fixtures/jxl/premultiplied.jxl"));
+  ASSERT_NE(decoded.image, nullptr) << decoded.messages;
+  const RgbaPicture ours = rgbaOf(*decoded.image);
+  ASSERT_EQ(ours.width, 4);
+  ASSERT_EQ(ours.height, 3);
+  for (int i = 0; i < 12; ++i) {
+    const uint8_t* pixel = ours.pixels.data() + 4 * i;
+    const int alpha = stored[i][3];
+    for (int c = 0; c < 3; ++c)
+      EXPECT_EQ(pixel[c], alpha ? (510 * stored[i][c] + alpha) / (2 * alpha) : 0) << "pixel " << i << " sample " << c;
+    EXPECT_EQ(pixel[3], alpha) << "pixel " << i;
+  }
+}
+
 // Files made for cutting and damaging: a picture of several groups of each
 // kind of frame, and a recompressed JPEG in its container.
 struct Sample {
