@@ -3,6 +3,7 @@
 #include <jxl/decode.h>
 #include <jxl/thread_parallel_runner.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -14,7 +15,8 @@
 #include "image/allocation.h"
 
 // Orientation and colour stay as stored (JxlDecoderSetKeepOrientation, no
-// preferred profile): a later layer applies both for every format alike.  An
+// preferred profile), for a later layer that applies both to every format
+// alike; preparePicture is where this loader would take them up.  An
 // XYB-coded (lossy) picture comes out in its original colour space when libjxl
 // can name it (sRGB for almost all), otherwise, as for a picture that carried
 // an ICC profile, in linear sRGB; any other comes out in its own space.
@@ -113,7 +115,9 @@ bool startDecoder(JxlDecode& decode, const uint8_t* data, size_t size) {
   return started;
 }
 
-// From the basic info: the bound's verdict, the budget, then the image and its scratch.
+// From the basic info: the bound's verdict, the budget, then the image and its
+// scratch.  The orientation is known here too (info.orientation); the colour
+// profile would come with the JXL_DEC_COLOR_ENCODING event, next after this one.
 bool preparePicture(JxlDecode& decode, size_t size) {
   JxlBasicInfo info;
   if (JxlDecoderGetBasicInfo(decode.decoder.get(), &info) != JXL_DEC_SUCCESS) {
@@ -156,7 +160,9 @@ bool setOutput(JxlDecode& decode) {
   RasterImage* image = decode.image.get();
   const bool alpha = decode.interleaved != nullptr;
   const JxlPixelFormat format = {alpha ? 4u : 3u, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 4};
-  const size_t bytes = size_t(image->height) * size_t(alpha ? 4 * image->header.biWidth : rowStride(image->header.biWidth, 24));
+  // Both within the bound checked at the basic info.
+  const size_t stride = alpha ? 4 * size_t(image->header.biWidth) : size_t(rowStride(image->header.biWidth, 24));
+  const size_t bytes = stride * size_t(image->height);
   uint8_t* buffer = alpha ? decode.interleaved.get() : image->bits;
   size_t needed = 0;
   if (JxlDecoderImageOutBufferSize(decode.decoder.get(), &format, &needed) != JXL_DEC_SUCCESS || needed > bytes ||
@@ -167,33 +173,50 @@ bool setOutput(JxlDecode& decode) {
   return true;
 }
 
-// Red and blue trade places: libjxl draws red first, the image keeps blue first.
-void swapRedAndBlue(RasterImage& image) {
-  const int32_t width = image.header.biWidth;
-  for (int32_t y = 0; y < image.height; ++y) {
-    uint8_t* pixel = image.rows[y];
-    for (int32_t x = 0; x < width; ++x, pixel += 3) std::swap(pixel[0], pixel[2]);
+// libjxl draws red first, the image keeps blue first: the rows are turned
+// (an opaque picture's in place, a transparent one's split from the red,
+// green, blue, alpha rows) in bands on the runner's threads, while the two
+// decode threads are idle anyway.
+struct Finishing {
+  RasterImage* image;
+  const uint8_t* interleaved;  // nothing for an opaque picture
+};
+
+constexpr int32_t kRowsPerBand = 64;
+
+void swapRedAndBlue(uint8_t* row, int32_t width) {
+  for (int32_t x = 0; x < width; ++x, row += 3) std::swap(row[0], row[2]);
+}
+
+void splitInterleaved(const uint8_t* pixel, uint8_t* row, uint8_t* alpha, int32_t width) {
+  for (int32_t x = 0; x < width; ++x, pixel += 4) {
+    row[3 * x] = pixel[2];
+    row[3 * x + 1] = pixel[1];
+    row[3 * x + 2] = pixel[0];
+    alpha[x] = pixel[3];
   }
 }
 
-void splitInterleaved(const uint8_t* interleaved, RasterImage& image) {
-  const int32_t width = image.header.biWidth;
-  for (int32_t y = 0; y < image.height; ++y) {
-    const uint8_t* pixel = interleaved + size_t(y) * size_t(width) * 4;
-    uint8_t* row = image.rows[y];
-    uint8_t* alpha = alphaRow(&image, y);
-    for (int32_t x = 0; x < width; ++x, pixel += 4) {
-      row[3 * x] = pixel[2];
-      row[3 * x + 1] = pixel[1];
-      row[3 * x + 2] = pixel[0];
-      alpha[x] = pixel[3];
-    }
+void finishBand(void* opaque, uint32_t band, size_t /*thread*/) {
+  const Finishing& job = *static_cast<const Finishing*>(opaque);
+  RasterImage& image = *job.image;
+  const int32_t width = image.header.biWidth, first = int32_t(band) * kRowsPerBand;
+  const int32_t end = first + std::min(kRowsPerBand, image.height - first);
+  for (int32_t y = first; y < end; ++y) {
+    if (!job.interleaved) swapRedAndBlue(image.rows[y], width);
+    else splitInterleaved(job.interleaved + size_t(y) * size_t(width) * 4, image.rows[y], alphaRow(&image, y), width);
   }
 }
+
+JxlParallelRetCode noSetUp(void* /*opaque*/, size_t /*threads*/) { return 0; }
 
 RasterImage* finishPicture(JxlDecode& decode) {
-  if (decode.interleaved) splitInterleaved(decode.interleaved.get(), *decode.image);
-  else swapRedAndBlue(*decode.image);
+  Finishing job = {decode.image.get(), decode.interleaved.get()};
+  const auto bands = uint32_t((job.image->height + kRowsPerBand - 1) / kRowsPerBand);
+  if (JxlThreadParallelRunner(decode.runner.get(), &job, noSetUp, finishBand, 0, bands) != 0) {
+    report("the thread runner failed");
+    return nullptr;
+  }
   return decode.image.release();
 }
 

@@ -72,8 +72,9 @@ struct Encoding {
 // Lossless and lossy, VarDCT and modular, 8 and 16 bits, grey and alpha,
 // odd sizes and pictures of several 256 × 256 groups (drawn by both threads).
 // All match to the last level, lossy 16-bit ones too, which djxl gives at 16
-// bits and the reader rounds to 8.  (cjxl 0.7 declares a 16-bit picture's alpha 8 bits deep, a file djxl 0.7
-// then refuses to write, so alpha comes at 8 bits only.)
+// bits and the reader rounds to 8.  (cjxl 0.7 declares a 16-bit picture's
+// alpha 8 bits deep, which djxl 0.7 then refuses to write: alpha comes at 8
+// bits only.)
 const Encoding kEncodings[] = {
     {"lossless", {37, 29, false, false, 8}, "-d 0"},
     {"lossless, fastest", {37, 29, false, false, 8}, "-d 0 -e 1"},
@@ -99,10 +100,14 @@ const Encoding kEncodings[] = {
 };
 
 TEST(JxlLoader, EveryPixelMatchesDjxl) {
+  int bare = 0, boxed = 0;
   for (const Encoding& encoding : kEncodings) {
     SCOPED_TRACE(encoding.name);
     ScratchDir dir;
     const Bytes file = cjxlFile(dir, encoding.source, encoding.options);
+    ASSERT_GE(file.size(), 12u);
+    bare += file[0] == 0xFF && file[1] == 0x0A;
+    boxed += std::string(file.begin() + 4, file.begin() + 8) == "JXL ";
     const RgbaPicture reference = decodeWithDjxl(dir, file);
     ASSERT_EQ(reference.width, encoding.source.width);
     const CapturedDecode decoded = decodeCapturing(decodeJxl, file);
@@ -110,17 +115,9 @@ TEST(JxlLoader, EveryPixelMatchesDjxl) {
     expectDjxlPicture(decoded, reference);
     EXPECT_EQ(decoded.image && decoded.image->alpha, encoding.source.alpha);
   }
-}
-
-// The corpus holds both shapes of file: cjxl writes a bare codestream unless
-// told otherwise or the picture needs a box (a JPEG's reconstruction data).
-TEST(JxlLoader, CorpusHoldsBareCodestreamsAndContainers) {
-  ScratchDir dir;
-  const Bytes bare = cjxlFile(dir, {8, 8, false, false, 8}, "-d 1");
-  const Bytes boxed = cjxlFile(dir, {8, 8, false, false, 8}, "-d 1 --container=1");
-  ASSERT_GE(boxed.size(), 12u);
-  EXPECT_EQ(Bytes(bare.begin(), bare.begin() + 2), (Bytes{0xFF, 0x0A}));
-  EXPECT_EQ(std::string(boxed.begin() + 4, boxed.begin() + 8), "JXL ");
+  // cjxl writes a bare codestream unless told otherwise or the file needs a box.
+  EXPECT_GT(bare, 0);
+  EXPECT_GT(boxed, 0);
 }
 
 // A JPEG recompressed losslessly decodes to its pixels, not to the JPEG.
