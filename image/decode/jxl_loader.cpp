@@ -133,7 +133,9 @@ bool preparePicture(JxlDecode& decode, size_t size) {
   const bool alpha = info.alpha_bits > 0;
   const uint64_t interleavedBytes = alpha ? uint64_t{info.xsize} * info.ysize * 4 : 0;
   const uint64_t library = libraryBytes(info, size);
-  const auto total = decodeFitsLimit({width, height, 24, alpha, interleavedBytes + library});
+  uint64_t scratch = 0;
+  if (__builtin_add_overflow(interleavedBytes, library, &scratch)) scratch = UINT64_MAX;
+  const auto total = decodeFitsLimit({width, height, 24, alpha, scratch});
   if (!total) return false;
   decode.budget.limit = kLargestDecodeBytes - (*total - library);
 
