@@ -7,6 +7,7 @@
 #include "image/decode/gif_decoder.h"
 #include "image/decode/ico_loader.h"
 #include "image/decode/jpeg_loader.h"
+#include "image/decode/jxl_loader.h"
 #include "image/decode/png_loader.h"
 #include "image/decode/webp_loader.h"
 
@@ -37,6 +38,7 @@ RasterImage* decodePicture(PictureFormat format, const uint8_t* data, size_t siz
     case PictureFormat::Gif: return decodeGif(data, size);
     case PictureFormat::Bmp: return decodeBmp(data, size);
     case PictureFormat::Ico: return decodeIco(data, size);
+    case PictureFormat::Jxl: return decodeJxl(data, size);
     default: return nullptr;
   }
 }
@@ -55,7 +57,8 @@ RasterImage* loadPicture(const char* path) {
     case PictureFormat::Webp:
     case PictureFormat::Gif:
     case PictureFormat::Bmp:
-    case PictureFormat::Ico: image = loadWholeFile(file, format, path); break;
+    case PictureFormat::Ico:
+    case PictureFormat::Jxl: image = loadWholeFile(file, format, path); break;
     default: image = loadJpegFromStart(file); break;
   }
   std::fclose(file);

@@ -1,7 +1,7 @@
 // Every allocation fails in turn: each operation runs once counting the
 // requests it makes through the allocation door (the decoders', the shape
-// code's, the JPEG and PNG libraries' and, in this program, every operator
-// new), then once for every k with the k-th refused.  Each refused run must
+// code's, the JPEG and PNG libraries', libjxl's records and, in this program,
+// every operator new), then once for every k with the k-th refused.  Each refused run must
 // end in the operation's own failure result with nothing left allocated, and
 // the first run that refuses nothing must give the normal result.
 #include <gtest/gtest.h>
@@ -19,6 +19,7 @@
 #include "image/decode/ico_loader.h"
 #include "image/image_reduction.h"
 #include "image/decode/jpeg_loader.h"
+#include "image/decode/jxl_loader.h"
 #include "image/decode/png_loader.h"
 #include "image/decode/webp_loader.h"
 #include "shape/pixel_region.h"
@@ -27,9 +28,11 @@
 #include "support/counted_new.h"
 #include "support/dib_files.h"
 #include "support/fake_window_system.h"
+#include "support/jxl_files.h"
 #include "support/mask_fixtures.h"
 #include "support/png_files.h"
 #include "support/raster_image_ptr.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -186,6 +189,25 @@ TEST(AllocationFailure, BmpAndIconDecode) {
     ImagePtr image;
     refuseEachRequest([] {}, [&] { image.reset(file.decode(file.file.data(), file.file.size())); },
                       [&] { return describe(ImagePtr(std::move(image)).get()); }, is("nothing"));
+  }
+}
+
+// libjxl takes its decoder's and runner's records through the door, so they
+// are refused in turn with ours (the image's record, planes and row table, the
+// scratch of a picture with alpha).  Its images come from malloc, and its
+// objects from new, left unrefused (UncountedNew) but checked for leaks.
+TEST(AllocationFailure, JxlDecode) {
+  ScratchDir dir;
+  const std::vector<uint8_t> files[] = {cjxlFile(dir, {23, 17, false, false, 8}, "-d 1"),
+                                        cjxlFile(dir, {300, 270, false, true, 8}, "-d 0 -e 1")};
+  const UncountedNew libjxlNew;
+  const uint64_t expectedRequests[] = {5, 7};
+  for (size_t i = 0; i < 2; ++i) {
+    ImagePtr image;
+    const uint64_t requests =
+        refuseEachRequest([] {}, [&] { image.reset(decodeJxl(files[i].data(), files[i].size())); },
+                          [&] { return describe(ImagePtr(std::move(image)).get()); }, is("nothing"));
+    EXPECT_EQ(requests, expectedRequests[i]);
   }
 }
 

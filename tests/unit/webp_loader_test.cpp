@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/captured_decode.h"
+#include "support/pnm_reader.h"
 #include "support/resident_memory.h"
 #include "support/rgba_pictures.h"
 #include "support/scratch_dir.h"
@@ -51,28 +52,12 @@ void writePam(const std::string& path, int32_t width, int32_t height, bool alpha
   writeFile(path, Bytes(data.begin(), data.end()));
 }
 
-// A P7 file of red, green, blue, alpha as dwebp -pam writes it.
-RgbaPicture readPam(const std::string& path) {
-  const Bytes file = readFile(path);
-  const std::string text(file.begin(), file.end());
-  RgbaPicture pam;
-  std::istringstream header(text);
-  for (std::string word; header >> word && word != "ENDHDR";) {
-    if (word == "WIDTH") header >> pam.width;
-    if (word == "HEIGHT") header >> pam.height;
-  }
-  const size_t start = text.find("ENDHDR\n");
-  if (start != std::string::npos) pam.pixels.assign(file.begin() + std::ptrdiff_t(start + 7), file.end());
-  EXPECT_EQ(pam.pixels.size(), size_t(pam.width) * size_t(pam.height) * 4) << path;
-  return pam;
-}
-
 // dwebp's decode of a file, or nothing (an empty picture) when it refuses it.
 RgbaPicture decodeWithDwebp(const ScratchDir& dir, const std::string& webp) {
   const std::string pam = dir.file("dwebp.pam");
   std::remove(pam.c_str());
   if (std::system(("dwebp -pam '" + webp + "' -o '" + pam + "' >/dev/null 2>&1").c_str()) != 0) return RgbaPicture();
-  return readPam(pam);
+  return readPnm(pam);
 }
 
 // The record's shape: 24 bits, rows at their stride, the height's sign.
