@@ -3,9 +3,6 @@ enable_language(RC)
 list(FILTER vemlo_win32_sources EXCLUDE REGEX "/app/main_win32\\.cpp$")
 target_sources(vemlo_core PRIVATE ${vemlo_win32_sources})
 target_link_libraries(vemlo_core PUBLIC gdi32 user32 shell32)
-# libspng is linked statically: without SPNG_STATIC spng.h declares its
-# functions dllimport.
-target_compile_definitions(vemlo_core PUBLIC SPNG_STATIC)
 
 file(GLOB resource_scripts CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/resources/*.rc)
 add_executable(vemlo WIN32 ${PROJECT_SOURCE_DIR}/app/main_win32.cpp ${resource_scripts})
