@@ -4,9 +4,6 @@ list(FILTER vemlo_win32_sources EXCLUDE REGEX "/app/main_win32\\.cpp$")
 target_sources(vemlo_core PRIVATE ${vemlo_win32_sources})
 # windowscodecs and ole32: the system's own codecs, the last resort for a picture.
 target_link_libraries(vemlo_core PUBLIC gdi32 user32 shell32 windowscodecs ole32)
-# libspng and libjxl are linked statically: without SPNG_STATIC and the
-# JXL_*STATIC_DEFINE pair their headers declare the functions dllimport.
-target_compile_definitions(vemlo_core PUBLIC SPNG_STATIC JXL_STATIC_DEFINE JXL_THREADS_STATIC_DEFINE)
 
 file(GLOB resource_scripts CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/resources/*.rc)
 add_executable(vemlo WIN32 ${PROJECT_SOURCE_DIR}/app/main_win32.cpp ${resource_scripts})
