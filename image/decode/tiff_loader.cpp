@@ -328,7 +328,7 @@ RasterImage* decodeTiff(const uint8_t* data, size_t size) {
   Complaint complaint;
   const std::unique_ptr<TIFF, TiffClose> tiff(openInMemory(file, complaint));
   if (!tiff) {
-    report(complaint, "out of memory");
+    report(complaint, "cannot open the file");
     return nullptr;
   }
   RgbaConverter converter;
