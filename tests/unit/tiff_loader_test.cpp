@@ -111,6 +111,9 @@ const Encoding kEncodings[] = {
     {"strips of five rows", 37, 23, false, {}, 0, false, BASE "tiffcp -r 5 -c zip {out}.base.tif {out}"},
     {"tiles, LZW", 37, 23, false, {}, 0, false, BASE "tiffcp -t -w 16 -l 16 -c lzw {out}.base.tif {out}"},
     {"tiles, YCbCr JPEG", 37, 23, false, {}, 0, false, BASE "tiffcp -t -w 16 -l 16 -c jpeg {out}.base.tif {out}"},
+    {"wide strips, YCbCr JPEG", 2100, 37, false, {}, 0, false, BASE "tiffcp -r 32 -c jpeg {out}.base.tif {out}"},
+    {"wide tiles", 600, 37, false, {}, 0, false, BASE "tiffcp -t -w 256 -l 256 -c lzw {out}.base.tif {out}"},
+    {"wide planar strips", 2100, 37, false, {}, 0, false, BASE "tiffcp -p separate -r 16 {out}.base.tif {out}"},
     {"planar strips", 37, 23, false, {}, 0, false, BASE "tiffcp -p separate -c lzw {out}.base.tif {out}"},
     {"planar tiles", 37, 23, false, {}, 0, false, BASE "tiffcp -p separate -t -w 16 -l 16 -c zip {out}.base.tif {out}"},
     {"RGB 16-bit", 29, 17, false, {}, 0, false, "convert {in} -depth 16 -compress zip {out}"},
@@ -224,6 +227,35 @@ std::string testNameOf(const testing::TestParamInfo<Encoding>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TiffLoader, TiffEncoding, testing::ValuesIn(kEncodings), testNameOf);
+
+// YCbCr subsampled in every way libtiff converts, uncompressed, narrow and
+// odd, and wide enough that a strip or tile converts in several chunks, each
+// starting on a whole row of subsampling blocks.
+TEST(TiffLoader, SubsampledYCbCrMatchesLibtiff) {
+  const uint16_t subsamplings[][2] = {{1, 1}, {2, 1}, {2, 2}, {4, 1}, {4, 2}, {4, 4}};
+  for (const auto& [horizontal, vertical] : subsamplings) {
+    for (const TiffLayout& shape : {TiffLayout{37, 23, 3, COMPRESSION_NONE, 8, 0, false},
+                                    TiffLayout{2101, 29, 3, COMPRESSION_NONE, 16, 0, false},
+                                    TiffLayout{301, 70, 3, COMPRESSION_LZW, 0, 256, false}}) {
+      // libtiff's 4 × 4 routine steps past a partial tile's hidden columns by
+      // 10 bytes a block instead of 18: what it gives there drifts with the
+      // rows it is handed at once, so no two callers agree.
+      if (horizontal == 4 && vertical == 4 && shape.tileSize > 0 && shape.width % int32_t(shape.tileSize) != 0) continue;
+      TiffLayout layout = shape;
+      layout.ycbcrHorizontal = horizontal;
+      layout.ycbcrVertical = vertical;
+      SCOPED_TRACE(std::to_string(horizontal) + "x" + std::to_string(vertical) + " subsampling, " +
+                   std::to_string(layout.width) + " wide, " + (layout.tileSize ? "tiles" : "strips"));
+      const Bytes file = frontDirectoryTiff(layout);
+      const LibtiffDecode reference = decodeWithLibtiff(file);
+      ASSERT_TRUE(reference.complete);
+      const CapturedDecode decoded = decodeCapturing(decodeTiff, file);
+      ASSERT_NE(decoded.image, nullptr) << decoded.messages;
+      EXPECT_EQ(decoded.messages, "");
+      expectSamePixels(*decoded.image, reference.picture, "libtiff");
+    }
+  }
+}
 
 // The Orientation tag is left to the caller: rows come as stored, the same
 // as without the tag, where libtiff asked for the top-left view flips them.

@@ -52,6 +52,13 @@ std::vector<uint8_t> blockSamples(const TiffLayout& layout, int32_t left, int32_
   return samples;
 }
 
+// Bytes for a block of `size` bytes, number `index`, of a YCbCr layout.
+std::vector<uint8_t> patternBlock(tmsize_t size, uint32_t index) {
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t((i * 29 + index * 53) ^ (i >> 3));
+  return bytes;
+}
+
 void writeBlocks(TIFF* tiff, const TiffLayout& layout) {
   const int planes = layout.planar ? layout.samples : 1;
   uint32_t written = 0;
@@ -62,7 +69,8 @@ void writeBlocks(TIFF* tiff, const TiffLayout& layout) {
       for (int32_t top = 0; top < layout.height; top += side) {
         for (int32_t left = 0; left < layout.width; left += side) {
           if (written++ == layout.blocksWritten) return;
-          std::vector<uint8_t> tile = blockSamples(layout, left, top, side, side, plane);
+          std::vector<uint8_t> tile = layout.ycbcrHorizontal ? patternBlock(TIFFTileSize(tiff), written)
+                                                             : blockSamples(layout, left, top, side, side, plane);
           const uint32_t index = TIFFComputeTile(tiff, uint32_t(left), uint32_t(top), 0, uint16_t(p));
           ASSERT_GE(TIFFWriteEncodedTile(tiff, index, tile.data(), tmsize_t(tile.size())), 0);
         }
@@ -71,8 +79,10 @@ void writeBlocks(TIFF* tiff, const TiffLayout& layout) {
       const auto rows = int32_t(layout.rowsPerStrip);
       for (int32_t top = 0; top < layout.height; top += rows) {
         if (written++ == layout.blocksWritten) return;
-        std::vector<uint8_t> strip =
-            blockSamples(layout, 0, top, layout.width, std::min(rows, layout.height - top), plane);
+        const int32_t stripRows = std::min(rows, layout.height - top);
+        std::vector<uint8_t> strip = layout.ycbcrHorizontal
+                                         ? patternBlock(TIFFVStripSize(tiff, uint32_t(stripRows)), written)
+                                         : blockSamples(layout, 0, top, layout.width, stripRows, plane);
         const uint32_t index = TIFFComputeStrip(tiff, uint32_t(top), uint16_t(p));
         ASSERT_GE(TIFFWriteEncodedStrip(tiff, index, strip.data(), tmsize_t(strip.size())), 0);
       }
@@ -139,7 +149,8 @@ std::vector<uint8_t> frontDirectoryTiff(const TiffLayout& layout) {
   TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(layout.height));
   TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
   TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, layout.samples);
-  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, layout.ycbcrHorizontal ? PHOTOMETRIC_YCBCR : PHOTOMETRIC_RGB);
+  if (layout.ycbcrHorizontal) TIFFSetField(tiff, TIFFTAG_YCBCRSUBSAMPLING, layout.ycbcrHorizontal, layout.ycbcrVertical);
   TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, layout.planar ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
   TIFFSetField(tiff, TIFFTAG_COMPRESSION, layout.compression);
   if (layout.samples == 4) {
