@@ -132,7 +132,8 @@ struct Blocks {
 bool blocksOf(TIFF* tiff, const TIFFRGBAImage& page, Blocks& blocks) {
   blocks.tiled = TIFFIsTiled(tiff) != 0;
   if (blocks.tiled) {
-    if (!TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &blocks.width) || !TIFFGetField(tiff, TIFFTAG_TILELENGTH, &blocks.height))
+    if (!TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &blocks.width) ||
+        !TIFFGetField(tiff, TIFFTAG_TILELENGTH, &blocks.height))
       return false;
     blocks.bytes = TIFFTileSize64(tiff);
   } else {
@@ -162,9 +163,10 @@ Alpha alphaOf(const TIFFRGBAImage& page) {
   if (page.alpha != EXTRASAMPLE_ASSOCALPHA && page.alpha != EXTRASAMPLE_UNASSALPHA) return Alpha::None;
   const bool rgb = page.photometric == PHOTOMETRIC_RGB;
   const bool grey = page.photometric == PHOTOMETRIC_MINISBLACK || page.photometric == PHOTOMETRIC_MINISWHITE;
-  const bool wide = page.bitspersample == 8 || page.bitspersample == 16;
-  const bool carried = page.isContig ? (rgb && wide) || (grey && page.bitspersample == 8 && page.samplesperpixel == 2)
-                                     : (rgb || grey) && wide;
+  const bool eightOrSixteenBits = page.bitspersample == 8 || page.bitspersample == 16;
+  const bool carried =
+      page.isContig ? (rgb && eightOrSixteenBits) || (grey && page.bitspersample == 8 && page.samplesperpixel == 2)
+                    : (rgb || grey) && eightOrSixteenBits;
   if (!carried) return Alpha::None;
   return page.alpha == EXTRASAMPLE_ASSOCALPHA ? Alpha::Premultiplied : Alpha::Straight;
 }
@@ -272,7 +274,9 @@ void placeBlocks(const Decode& decode, uint32_t left, uint32_t top, uint32_t col
     const uint32_t count = std::min(decode.chunkRows, rows - r);
     // Chunks start on whole subsampling blocks, where the block's size of r
     // rows is where row r starts.
-    const uint64_t start = r == 0 ? 0 : blocks.tiled ? TIFFVTileSize64(decode.tiff, r) : TIFFVStripSize64(decode.tiff, r);
+    const uint64_t start = r == 0         ? 0
+                           : blocks.tiled ? TIFFVTileSize64(decode.tiff, r)
+                                          : TIFFVStripSize64(decode.tiff, r);
     uint8_t* first = decode.buffer + start;
     if (decode.page->isContig) {
       decode.page->put.contig(decode.page, decode.rgba, left, top + r, columns, count, skip, 0, first);
@@ -355,14 +359,14 @@ RasterImage* decodeTiff(const uint8_t* data, size_t size) {
   const uint64_t bufferBytes = saturatedProduct(blocks.bytes, blocks.planes);
   const uint64_t rgbaBytes = uint64_t(chunkWidth) * chunkRows * 4;  // below 2^34 × 4 × 4
   // The header decides, before anything is allocated for the picture.
-  if (!decodeFitsLimit({width, height, 24, alpha != Alpha::None, saturatedSum(bufferBytes, rgbaBytes)}))
-    return nullptr;
+  if (!decodeFitsLimit({width, height, 24, alpha != Alpha::None, saturatedSum(bufferBytes, rgbaBytes)})) return nullptr;
 
   RasterImageOwner image(newRasterImage());
   if (!image || !shapeImage(image.get(), width, height, alpha != Alpha::None)) return nullptr;
   // Zeroed pages cost nothing until a decoder writes them: a tiny file
   // claiming a huge strip takes only the memory of what it decodes.
-  const std::unique_ptr<uint8_t, BlockRelease> buffer(static_cast<uint8_t*>(allocateZeroedBlock(size_t(bufferBytes), 1)));
+  const std::unique_ptr<uint8_t, BlockRelease> buffer(
+      static_cast<uint8_t*>(allocateZeroedBlock(size_t(bufferBytes), 1)));
   const std::unique_ptr<uint32_t, BlockRelease> rgba(static_cast<uint32_t*>(allocateBlock(size_t(rgbaBytes))));
   if (!buffer || !rgba) return nullptr;
   keepStraightColour(page);

@@ -85,8 +85,8 @@ void libtiffRgba(benchmark::State& state, const std::string& variable) {
   int64_t pixels = 0;
   for (auto _ : state) {
     MemoryFile memory = {file.data.get(), file.size, 0};
-    TIFF* tiff = TIFFClientOpen("bench", "r", &memory, readMemory, writeNothing, seekMemory, closeMemory,
-                                sizeOfMemory, mapMemory, unmapMemory);
+    TIFF* tiff = TIFFClientOpen("bench", "r", &memory, readMemory, writeNothing, seekMemory, closeMemory, sizeOfMemory,
+                                mapMemory, unmapMemory);
     if (!tiff) return state.SkipWithError("libtiff cannot open the file");
     uint32_t width = 0, height = 0;
     TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);

@@ -97,6 +97,7 @@ struct Encoding {
 // Where tiffcp starts from: the source written by ImageMagick, uncompressed.
 #define BASE "convert {in} -depth 8 -compress none {out}.base.tif && "
 
+// clang-format off
 const Encoding kEncodings[] = {
     {"RGB uncompressed", 37, 23, false, {}, 0, false, "convert {in} -depth 8 -compress none {out}"},
     {"RGB PackBits", 37, 23, false, {}, 0, false, BASE "tiffcp -c packbits {out}.base.tif {out}"},
@@ -117,8 +118,7 @@ const Encoding kEncodings[] = {
     {"planar strips", 37, 23, false, {}, 0, false, BASE "tiffcp -p separate -c lzw {out}.base.tif {out}"},
     {"planar tiles", 37, 23, false, {}, 0, false, BASE "tiffcp -p separate -t -w 16 -l 16 -c zip {out}.base.tif {out}"},
     {"RGB 16-bit", 29, 17, false, {}, 0, false, "convert {in} -depth 16 -compress zip {out}"},
-    {"RGB 16-bit planar", 29, 17, false, {}, 0, false,
-     "convert {in} -depth 16 -interlace plane -compress zip {out}"},
+    {"RGB 16-bit planar", 29, 17, false, {}, 0, false, "convert {in} -depth 16 -interlace plane -compress zip {out}"},
     {"CMYK", 29, 17, false, {}, 0, false, "convert {in} -colorspace CMYK -compress lzw {out}"},
     {"CMYK planar", 29, 17, false, {}, 0, false,
      "convert {in} -colorspace CMYK -compress none {out}.base.tif && tiffcp -p separate {out}.base.tif {out}"},
@@ -155,12 +155,14 @@ const Encoding kEncodings[] = {
     {"grey and alpha", 37, 23, true, LibtiffColour::Straight, 0, false,
      "convert {in} -colorspace Gray -depth 8 -define tiff:alpha=unassociated {out}"},
 };
+// clang-format on
 
 std::string expand(std::string command, const ScratchDir& dir) {
   for (const char* name : {"in2", "in", "out"}) {
     const std::string field = std::string("{") + name + "}";
     const std::string path = std::string(name) == "out" ? dir.file("out.tif") : dir.file(std::string(name) + ".pam");
-    for (size_t at; (at = command.find(field)) != std::string::npos;) command.replace(at, field.size(), "'" + path + "'");
+    for (size_t at; (at = command.find(field)) != std::string::npos;)
+      command.replace(at, field.size(), "'" + path + "'");
   }
   return command;
 }
@@ -234,13 +236,14 @@ INSTANTIATE_TEST_SUITE_P(TiffLoader, TiffEncoding, testing::ValuesIn(kEncodings)
 TEST(TiffLoader, SubsampledYCbCrMatchesLibtiff) {
   const uint16_t subsamplings[][2] = {{1, 1}, {2, 1}, {2, 2}, {4, 1}, {4, 2}, {4, 4}};
   for (const auto& [horizontal, vertical] : subsamplings) {
-    for (const TiffLayout& shape : {TiffLayout{37, 23, 3, COMPRESSION_NONE, 8, 0, false},
-                                    TiffLayout{2101, 29, 3, COMPRESSION_NONE, 16, 0, false},
-                                    TiffLayout{301, 70, 3, COMPRESSION_LZW, 0, 256, false}}) {
+    for (const TiffLayout& shape :
+         {TiffLayout{37, 23, 3, COMPRESSION_NONE, 8, 0, false}, TiffLayout{2101, 29, 3, COMPRESSION_NONE, 16, 0, false},
+          TiffLayout{301, 70, 3, COMPRESSION_LZW, 0, 256, false}}) {
       // libtiff's 4 × 4 routine steps past a partial tile's hidden columns by
       // 10 bytes a block instead of 18: what it gives there drifts with the
       // rows it is handed at once, so no two callers agree.
-      if (horizontal == 4 && vertical == 4 && shape.tileSize > 0 && shape.width % int32_t(shape.tileSize) != 0) continue;
+      if (horizontal == 4 && vertical == 4 && shape.tileSize > 0 && shape.width % int32_t(shape.tileSize) != 0)
+        continue;
       TiffLayout layout = shape;
       layout.ycbcrHorizontal = horizontal;
       layout.ycbcrVertical = vertical;
@@ -283,7 +286,8 @@ TEST(TiffLoader, PagesLibtiffCannotShowGiveNothing) {
     const char* command;
     const char* message;
   } cases[] = {
-      {"32-bit float samples", "/usr/bin/python3 -c \"from PIL import Image; Image.new('F', (9, 5), 1.5).save('out.tif')\" && mv out.tif {out}",
+      {"32-bit float samples",
+       "/usr/bin/python3 -c \"import sys; from PIL import Image; Image.new('F', (9, 5), 1.5).save(sys.argv[1])\" {out}",
        "TIFF: Sorry, can not handle images with 32-bit samples\n"},
       {"not a TIFF", "printf 'II*\\0garbage' > {out}", nullptr},
       {"empty", "printf '' > {out}", nullptr},
@@ -339,10 +343,10 @@ int32_t expectLibtiffsRows(const CapturedDecode& decoded, const Bytes& file, boo
 
 // Files with their directory first, so that a cut keeps it and the first strips.
 const TiffLayout kDamageLayouts[] = {
-    {48, 40, 3, COMPRESSION_NONE, 4, 0, false},   {48, 40, 3, COMPRESSION_LZW, 3, 0, false},
+    {48, 40, 3, COMPRESSION_NONE, 4, 0, false},          {48, 40, 3, COMPRESSION_LZW, 3, 0, false},
     {48, 40, 3, COMPRESSION_ADOBE_DEFLATE, 8, 0, false}, {48, 40, 3, COMPRESSION_PACKBITS, 5, 0, false},
-    {48, 40, 3, COMPRESSION_LZW, 0, 16, false},   {48, 40, 3, COMPRESSION_NONE, 6, 0, true},
-    {48, 40, 4, COMPRESSION_LZW, 4, 0, false},    {48, 40, 4, COMPRESSION_ADOBE_DEFLATE, 0, 16, true},
+    {48, 40, 3, COMPRESSION_LZW, 0, 16, false},          {48, 40, 3, COMPRESSION_NONE, 6, 0, true},
+    {48, 40, 4, COMPRESSION_LZW, 4, 0, false},           {48, 40, 4, COMPRESSION_ADOBE_DEFLATE, 0, 16, true},
 };
 
 std::string describe(const TiffLayout& layout) {

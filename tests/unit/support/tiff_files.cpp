@@ -33,10 +33,14 @@ TIFF* openQuietly(const std::string& path, const char* mode) {
 // every seventh column clear, the next opaque, the rest graded.
 uint8_t sampleAt(int32_t x, int32_t y, int s) {
   switch (s) {
-    case 0: return uint8_t(x * 7 + y);
-    case 1: return uint8_t(y * 5 + (x ^ y));
-    case 2: return uint8_t((x * y) ^ 0x5a);
-    default: return uint8_t(x % 7 == 0 ? 0 : x % 7 == 1 ? 255 : x * 13 + y * 7);
+    case 0:
+      return uint8_t(x * 7 + y);
+    case 1:
+      return uint8_t(y * 5 + (x ^ y));
+    case 2:
+      return uint8_t((x * y) ^ 0x5a);
+    default:
+      return uint8_t(x % 7 == 0 ? 0 : x % 7 == 1 ? 255 : x * 13 + y * 7);
   }
 }
 
@@ -150,7 +154,8 @@ std::vector<uint8_t> frontDirectoryTiff(const TiffLayout& layout) {
   TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
   TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, layout.samples);
   TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, layout.ycbcrHorizontal ? PHOTOMETRIC_YCBCR : PHOTOMETRIC_RGB);
-  if (layout.ycbcrHorizontal) TIFFSetField(tiff, TIFFTAG_YCBCRSUBSAMPLING, layout.ycbcrHorizontal, layout.ycbcrVertical);
+  if (layout.ycbcrHorizontal)
+    TIFFSetField(tiff, TIFFTAG_YCBCRSUBSAMPLING, layout.ycbcrHorizontal, layout.ycbcrVertical);
   TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, layout.planar ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
   TIFFSetField(tiff, TIFFTAG_COMPRESSION, layout.compression);
   if (layout.samples == 4) {
@@ -210,7 +215,8 @@ LibtiffDecode decodeWithLibtiff(const std::vector<uint8_t>& file) {
 TagArray findTagArray(const std::vector<uint8_t>& file, uint16_t tag) {
   const auto at = [&](size_t offset, int bytes) {
     uint32_t value = 0;
-    for (int i = bytes - 1; i >= 0; --i) value = value << 8 | (offset + size_t(i) < file.size() ? file[offset + size_t(i)] : 0);
+    for (int i = bytes - 1; i >= 0; --i)
+      value = value << 8 | (offset + size_t(i) < file.size() ? file[offset + size_t(i)] : 0);
     return value;
   };
   const size_t directory = at(4, 4);
@@ -225,5 +231,6 @@ TagArray findTagArray(const std::vector<uint8_t>& file, uint16_t tag) {
 }
 
 void putValue(std::vector<uint8_t>& file, const TagArray& array, size_t index, uint32_t value) {
-  for (size_t i = 0; i < array.valueBytes; ++i) file.at(array.offset + index * array.valueBytes + i) = uint8_t(value >> (8 * i));
+  for (size_t i = 0; i < array.valueBytes; ++i)
+    file.at(array.offset + index * array.valueBytes + i) = uint8_t(value >> (8 * i));
 }

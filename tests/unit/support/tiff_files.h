@@ -12,11 +12,11 @@
 
 struct TiffLayout {
   int32_t width, height;
-  int samples;           // 3: RGB (or YCbCr); 4: RGB and unassociated alpha
-  uint16_t compression;  // COMPRESSION_*
-  uint32_t rowsPerStrip; // strips of this many rows, when not tiled
-  uint32_t tileSize;     // square tiles of this side (a multiple of 16); 0: strips
-  bool planar;           // one plane per sample
+  int samples;                          // 3: RGB (or YCbCr); 4: RGB and unassociated alpha
+  uint16_t compression;                 // COMPRESSION_*
+  uint32_t rowsPerStrip;                // strips of this many rows, when not tiled
+  uint32_t tileSize;                    // square tiles of this side (a multiple of 16); 0: strips
+  bool planar;                          // one plane per sample
   uint32_t blocksWritten = UINT32_MAX;  // the rest left out, as in a file cut short while written
   // YCbCr subsampled horizontally and vertically by these, contiguous: the
   // blocks hold arbitrary bytes in place of a picture.  0: RGB.
