@@ -258,15 +258,38 @@ struct Decode {
   TIFFRGBAImage* page;
   Blocks blocks;
   Alpha alpha;
+  bool plainRgb;  // 8-bit RGB samples, opaque, contiguous: copied without the put routine
   uint32_t chunkRows;
   uint8_t* buffer;  // the blocks of one position, one plane after another
   uint32_t* rgba;   // one chunk
   RasterImage* image;
 };
 
+// The put routine of an opaque, contiguous 8-bit RGB page (and of YCbCr JPEG,
+// which libjpeg turns into RGB for it) only copies each pixel's first three
+// samples: done here straight into the rows, without the RGBA words between.
+bool isPlainRgb(const TIFFRGBAImage& page) {
+  return page.isContig && page.photometric == PHOTOMETRIC_RGB && page.bitspersample == 8 && page.alpha == 0;
+}
+
+void placePlainRgb(const Decode& decode, uint32_t left, uint32_t top, uint32_t columns, uint32_t rows) {
+  const uint32_t samples = decode.page->samplesperpixel;
+  const size_t rowBytes = size_t(decode.blocks.width) * samples;
+  for (uint32_t r = 0; r < rows; ++r) {
+    const uint8_t* pixel = decode.buffer + r * rowBytes;
+    uint8_t* out = decode.image->rows[top + r] + 3 * size_t(left);
+    for (uint32_t x = 0; x < columns; ++x, pixel += samples, out += 3) {
+      out[0] = pixel[2];
+      out[1] = pixel[1];
+      out[2] = pixel[0];
+    }
+  }
+}
+
 // Converts the decoded blocks at (left, top), `columns` × `rows` of which lie
 // in the page, chunk by chunk into the image.
 void placeBlocks(const Decode& decode, uint32_t left, uint32_t top, uint32_t columns, uint32_t rows) {
+  if (decode.plainRgb) return placePlainRgb(decode, left, top, columns, rows);
   const Blocks& blocks = decode.blocks;
   // The put routines skip this many pixels at the end of each block row.
   const auto skip = int32_t(blocks.width - columns);
@@ -357,7 +380,8 @@ RasterImage* decodeTiff(const uint8_t* data, size_t size) {
   const uint32_t chunkWidth = std::min(blocks.width, page.width);
   const uint32_t chunkRows = chunkRowsOf(blocks, chunkWidth);
   const uint64_t bufferBytes = saturatedProduct(blocks.bytes, blocks.planes);
-  const uint64_t rgbaBytes = uint64_t(chunkWidth) * chunkRows * 4;  // below 2^34 × 4 × 4
+  const bool plainRgb = isPlainRgb(page);
+  const uint64_t rgbaBytes = plainRgb ? 0 : uint64_t(chunkWidth) * chunkRows * 4;  // below 2^34 × 4 × 4
   // The header decides, before anything is allocated for the picture.
   if (!decodeFitsLimit({width, height, 24, alpha != Alpha::None, saturatedSum(bufferBytes, rgbaBytes)})) return nullptr;
 
@@ -367,12 +391,13 @@ RasterImage* decodeTiff(const uint8_t* data, size_t size) {
   // claiming a huge strip takes only the memory of what it decodes.
   const std::unique_ptr<uint8_t, BlockRelease> buffer(
       static_cast<uint8_t*>(allocateZeroedBlock(size_t(bufferBytes), 1)));
-  const std::unique_ptr<uint32_t, BlockRelease> rgba(static_cast<uint32_t*>(allocateBlock(size_t(rgbaBytes))));
-  if (!buffer || !rgba) return nullptr;
+  std::unique_ptr<uint32_t, BlockRelease> rgba;
+  if (!plainRgb) rgba.reset(static_cast<uint32_t*>(allocateBlock(size_t(rgbaBytes))));
+  if (!buffer || (!plainRgb && !rgba)) return nullptr;
   keepStraightColour(page);
 
   const uint32_t rowsDone =
-      decodeBands({tiff.get(), &page, blocks, alpha, chunkRows, buffer.get(), rgba.get(), image.get()});
+      decodeBands({tiff.get(), &page, blocks, alpha, plainRgb, chunkRows, buffer.get(), rgba.get(), image.get()});
   if (rowsDone < page.height) {
     report(complaint, "file ends early");
     // Whole rows delivered before the damage are kept, as for a cut JPEG;

@@ -166,11 +166,11 @@ TEST(AllocationFailure, WebpDecode) {
 }
 
 // libtiff takes its memory with malloc, past the door (it has no allocator
-// hook): only our requests (the record, its rows, the alpha plane, the
-// blocks' buffer and the RGBA chunk) are refused here.
+// hook): only our requests (the record, its pixels and rows, the alpha plane,
+// the blocks' buffer and, but for plain RGB, the RGBA chunk) are refused here.
 TEST(AllocationFailure, TiffDecode) {
   const TiffLayout layouts[] = {
-      {23, 17, 3, COMPRESSION_LZW, 5, 0, false},   // strips
+      {23, 17, 3, COMPRESSION_LZW, 5, 0, false},   // plain RGB strips
       {37, 20, 4, COMPRESSION_NONE, 0, 16, true},  // planar tiles with alpha
   };
   for (const TiffLayout& layout : layouts) {
@@ -179,7 +179,7 @@ TEST(AllocationFailure, TiffDecode) {
     const uint64_t requests =
         refuseEachRequest([] {}, [&] { image.reset(decodeTiff(file.data(), file.size())); },
                           [&] { return describe(ImagePtr(std::move(image)).get()); }, is("nothing"));
-    EXPECT_EQ(requests, layout.samples == 4 ? 6u : 5u);
+    EXPECT_EQ(requests, layout.samples == 4 ? 6u : 4u);
   }
 }
 
