@@ -110,7 +110,7 @@ TIFF* openInMemory(MemoryFile& file, Complaint& complaint) {
 // libtiff's RGBA interface over the page.  Its get routines are not used: they
 // take a whole strip's scratch from libtiff and clear it, which a tiny file
 // claiming a huge strip turns into a huge allocation.  Its put routines
-// convert the blocks decoded here.
+// convert the blocks decoded here (all but plain RGB, which is copied).
 struct RgbaConverter {
   TIFFRGBAImage image;
   bool begun = false;
