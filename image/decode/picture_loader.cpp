@@ -9,6 +9,7 @@
 #include "image/decode/jpeg_loader.h"
 #include "image/decode/jxl_loader.h"
 #include "image/decode/png_loader.h"
+#include "image/decode/tiff_loader.h"
 #include "image/decode/webp_loader.h"
 
 namespace {
@@ -39,6 +40,7 @@ RasterImage* decodePicture(PictureFormat format, const uint8_t* data, size_t siz
     case PictureFormat::Bmp: return decodeBmp(data, size);
     case PictureFormat::Ico: return decodeIco(data, size);
     case PictureFormat::Jxl: return decodeJxl(data, size);
+    case PictureFormat::Tiff: return decodeTiff(data, size);
     default: return nullptr;
   }
 }
@@ -58,7 +60,8 @@ RasterImage* loadPicture(const char* path) {
     case PictureFormat::Gif:
     case PictureFormat::Bmp:
     case PictureFormat::Ico:
-    case PictureFormat::Jxl: image = loadWholeFile(file, format, path); break;
+    case PictureFormat::Jxl:
+    case PictureFormat::Tiff: image = loadWholeFile(file, format, path); break;
     default: image = loadJpegFromStart(file); break;
   }
   std::fclose(file);

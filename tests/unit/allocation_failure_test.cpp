@@ -6,6 +6,7 @@
 // the first run that refuses nothing must give the normal result.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <tiffio.h>
 #include <webp/encode.h>
 
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "image/decode/jpeg_loader.h"
 #include "image/decode/jxl_loader.h"
 #include "image/decode/png_loader.h"
+#include "image/decode/tiff_loader.h"
 #include "image/decode/webp_loader.h"
 #include "shape/pixel_region.h"
 #include "shape/wregion.h"
@@ -33,6 +35,7 @@
 #include "support/png_files.h"
 #include "support/raster_image_ptr.h"
 #include "support/scratch_dir.h"
+#include "support/tiff_files.h"
 
 namespace {
 
@@ -208,6 +211,24 @@ TEST(AllocationFailure, JxlDecode) {
         refuseEachRequest([] {}, [&] { image.reset(decodeJxl(files[i].data(), files[i].size())); },
                           [&] { return describe(ImagePtr(std::move(image)).get()); }, is("nothing"));
     EXPECT_EQ(requests, expectedRequests[i]);
+  }
+}
+
+// libtiff takes its memory with malloc, past the door (it has no allocator
+// hook): only our requests (the record, its pixels and rows, the alpha plane,
+// the blocks' buffer and, but for plain RGB, the RGBA chunk) are refused here.
+TEST(AllocationFailure, TiffDecode) {
+  const TiffLayout layouts[] = {
+      {23, 17, 3, COMPRESSION_LZW, 5, 0, false},   // plain RGB strips
+      {37, 20, 4, COMPRESSION_NONE, 0, 16, true},  // planar tiles with alpha
+  };
+  for (const TiffLayout& layout : layouts) {
+    const auto file = frontDirectoryTiff(layout);
+    ImagePtr image;
+    const uint64_t requests =
+        refuseEachRequest([] {}, [&] { image.reset(decodeTiff(file.data(), file.size())); },
+                          [&] { return describe(ImagePtr(std::move(image)).get()); }, is("nothing"));
+    EXPECT_EQ(requests, layout.samples == 4 ? 6u : 4u);
   }
 }
 
