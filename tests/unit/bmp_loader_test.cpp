@@ -26,6 +26,7 @@
 #include "support/resident_memory.h"
 #include "support/rgba_pictures.h"
 #include "support/rle_writer.h"
+#include "support/record_shape.h"
 #include "support/scratch_dir.h"
 #include "support/tool_runner.h"
 
@@ -52,15 +53,6 @@ const Size kSizes[] = {{1, 1}, {3, 5}, {33, 1}, {33, 17}};
 
 std::string sizeName(Size size) { return std::to_string(size.width) + "x" + std::to_string(size.height); }
 
-// The record's shape: rows at their stride, the height's sign, the kind's
-// depth and an alpha plane exactly with the kind.
-void expectWellFormed(const RasterImage& image) {
-  EXPECT_TRUE(image.header.biBitCount == 8 || image.header.biBitCount == 24) << image.header.biBitCount;
-  EXPECT_EQ(image.header.biHeight, -image.height);
-  EXPECT_TRUE(!image.alpha || image.header.biBitCount == 24);
-  const int32_t stride = rowStride(image.header.biWidth, image.header.biBitCount);
-  for (int32_t y = 0; y < image.height; ++y) ASSERT_EQ(image.rows[y], image.bits + size_t(y) * size_t(stride)) << y;
-}
 
 void expectKind(const RasterImage& image, Kind kind) {
   expectWellFormed(image);

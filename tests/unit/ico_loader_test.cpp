@@ -22,6 +22,7 @@
 #include "support/dib_files.h"
 #include "support/pillow_reader.h"
 #include "support/rgba_pictures.h"
+#include "support/record_shape.h"
 #include "support/scratch_dir.h"
 #include "support/tool_runner.h"
 
@@ -38,13 +39,9 @@ struct Case {
 // Rows at their stride, the height's sign, 8 bits or 24 with an alpha plane
 // beside them if any; with colourAndAlpha, 24 bits and the plane, as every
 // DIB entry and every PNG entry with alpha decodes.
-void expectWellFormed(const RasterImage& image, bool colourAndAlpha = true) {
-  const int32_t bitCount = image.header.biBitCount;
-  EXPECT_TRUE(bitCount == 24 || (bitCount == 8 && !image.alpha && !colourAndAlpha)) << bitCount;
+void expectIconRecord(const RasterImage& image, bool colourAndAlpha = true) {
+  expectWellFormed(image, colourAndAlpha ? 24 : 0);
   if (colourAndAlpha) EXPECT_NE(image.alpha, nullptr);
-  EXPECT_EQ(image.header.biHeight, -image.height);
-  const int32_t stride = rowStride(image.header.biWidth, bitCount);
-  for (int32_t y = 0; y < image.height; ++y) ASSERT_EQ(image.rows[y], image.bits + size_t(y) * size_t(stride)) << y;
 }
 
 void expectCase(const Case& c, const PillowReading& reading) {
@@ -53,7 +50,7 @@ void expectCase(const Case& c, const PillowReading& reading) {
   const auto [image, messages] = decodeCapturing(decodeIco, c.file);
   ASSERT_NE(image, nullptr) << messages;
   EXPECT_EQ(messages, "");
-  expectWellFormed(*image);
+  expectIconRecord(*image);
   expectSamePixels(*image, reading.picture, "Pillow");
 }
 
@@ -216,7 +213,7 @@ TEST(IcoLoader, EntriesCutShortWithinTheirData) {
     SCOPED_TRACE(c.name);
     const auto [image, messages] = decodeCapturing(decodeIco, iconFile({c.entry}));
     ASSERT_NE(image, nullptr) << messages;
-    expectWellFormed(*image);
+    expectIconRecord(*image);
     EXPECT_EQ(messages, c.message);
     std::string alpha;
     for (int32_t y = 0; y < 4; ++y) {
@@ -288,7 +285,7 @@ TEST(IcoLoader, CutAndDamagedFilesEndCleanly) {
       EXPECT_NE(messages, "");
       continue;
     }
-    expectWellFormed(*image);
+    expectIconRecord(*image);
     const RgbaPicture ours = rgbaOf(*image);
     EXPECT_TRUE(std::any_of(alone.begin(), alone.end(), [&ours](const RgbaPicture& entry) {
       return entry.width == ours.width && entry.height == ours.height && entry.pixels == ours.pixels;
@@ -301,7 +298,7 @@ TEST(IcoLoader, CutAndDamagedFilesEndCleanly) {
       file[at] ^= flip;
       const auto [image, messages] = decodeCapturing(decodeIco, file);
       if (image)
-        expectWellFormed(*image, false);  // a damaged PNG entry may lose its alpha
+        expectIconRecord(*image, false);  // a damaged PNG entry may lose its alpha
       else
         EXPECT_NE(messages, "");
     }

@@ -17,6 +17,7 @@
 #include "support/pnm_reader.h"
 #include "support/resident_memory.h"
 #include "support/rgba_pictures.h"
+#include "support/record_shape.h"
 #include "support/scratch_dir.h"
 #include "support/tool_runner.h"
 
@@ -48,18 +49,11 @@ std::string loaderMessages(const CapturedDecode& decoded) {
   return kept;
 }
 
-// The record's shape: 24 bits, rows at their stride, the height's sign.
-void expectWellFormed(const RasterImage& image) {
-  EXPECT_EQ(image.header.biBitCount, 24);
-  EXPECT_EQ(image.header.biHeight, -image.height);
-  const int32_t stride = rowStride(image.header.biWidth, 24);
-  for (int32_t y = 0; y < image.height; ++y) ASSERT_EQ(image.rows[y], image.bits + size_t(y) * size_t(stride)) << y;
-}
 
 // Our picture is djxl's, every pixel of it.
 void expectDjxlPicture(const CapturedDecode& decoded, const RgbaPicture& reference) {
   ASSERT_NE(decoded.image, nullptr) << decoded.messages;
-  expectWellFormed(*decoded.image);
+  expectWellFormed(*decoded.image, 24);
   expectSamePixels(*decoded.image, reference, "djxl");
 }
 
@@ -237,7 +231,7 @@ TEST(JxlLoader, DamagedFilesEndCleanly) {
         EXPECT_EQ(loaderMessages(decoded), "");
         expectDjxlPicture(decoded, reference);
       } else if (decoded.image) {
-        expectWellFormed(*decoded.image);
+        expectWellFormed(*decoded.image, 24);
       } else {
         const std::string messages = loaderMessages(decoded);
         EXPECT_EQ(std::count(messages.begin(), messages.end(), '\n'), 1) << messages;

@@ -21,6 +21,7 @@
 #include "support/captured_decode.h"
 #include "support/libpng_trap.h"
 #include "support/png_files.h"
+#include "support/record_shape.h"
 #include "support/resident_memory.h"
 #include "support/rgba_pictures.h"
 #include "support/tool_runner.h"
@@ -111,15 +112,6 @@ LibpngReading readWithLibpng(const Bytes& file, bool ignoreChecksums = false) {
   return reading;
 }
 
-// The record's shape: rows at their stride, the height's sign, 8 or 24 bits,
-// an alpha plane only beside 24-bit colour.
-void expectWellFormed(const RasterImage& image) {
-  const int32_t stride = rowStride(image.header.biWidth, image.header.biBitCount);
-  EXPECT_TRUE(image.header.biBitCount == 8 || image.header.biBitCount == 24) << image.header.biBitCount;
-  EXPECT_EQ(image.header.biHeight, -image.height);
-  EXPECT_TRUE(!image.alpha || image.header.biBitCount == 24);
-  for (int32_t y = 0; y < image.height; ++y) ASSERT_EQ(image.rows[y], image.bits + size_t(y) * size_t(stride)) << y;
-}
 
 // Opaque palette and grey pictures are 8-bit, everything else 24-bit; an
 // alpha plane exactly when the file has transparency.

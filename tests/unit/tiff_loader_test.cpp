@@ -19,6 +19,8 @@
 #include "support/captured_decode.h"
 #include "support/resident_memory.h"
 #include "support/rgba_pictures.h"
+#include "support/noise_pam.h"
+#include "support/record_shape.h"
 #include "support/scratch_dir.h"
 #include "support/tiff_files.h"
 #include "support/tool_runner.h"
@@ -26,26 +28,6 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-// A smooth picture with some texture; with alpha, every seventh column
-// clear, the next opaque, the rest graded.
-void writePam(const std::string& path, int32_t width, int32_t height, bool alpha, uint32_t seed) {
-  std::ostringstream out;
-  out << "P7\nWIDTH " << width << "\nHEIGHT " << height << "\nDEPTH " << (alpha ? 4 : 3) << "\nMAXVAL 255\nTUPLTYPE "
-      << (alpha ? "RGB_ALPHA" : "RGB") << "\nENDHDR\n";
-  uint32_t noise = seed;
-  for (int32_t y = 0; y < height; ++y) {
-    for (int32_t x = 0; x < width; ++x) {
-      noise = noise * 1664525u + 1013904223u;
-      out.put(char(x * 255 / std::max(1, width - 1)));
-      out.put(char(y * 255 / std::max(1, height - 1)));
-      out.put(char(((x ^ y) * 8 + (noise >> 28) + seed * 40) & 255));
-      if (alpha) out.put(char(x % 7 == 0 ? 0 : x % 7 == 1 ? 255 : (x * 13 + y * 7) & 255));
-    }
-  }
-  const std::string data = out.str();
-  writeFile(path, Bytes(data.begin(), data.end()));
-}
 
 // Pillow's decode of the first page as straight red, green, blue, alpha.
 RgbaPicture decodeWithPillow(const ScratchDir& dir, const std::string& tiff) {
@@ -68,13 +50,6 @@ RgbaPicture premultiplied(RgbaPicture picture) {
   return picture;
 }
 
-// The record's shape: 24 bits, rows at their stride, the height's sign.
-void expectWellFormed(const RasterImage& image) {
-  EXPECT_EQ(image.header.biBitCount, 24);
-  EXPECT_EQ(image.header.biHeight, -image.height);
-  const int32_t stride = rowStride(image.header.biWidth, 24);
-  for (int32_t y = 0; y < image.height; ++y) ASSERT_EQ(image.rows[y], image.bits + size_t(y) * size_t(stride)) << y;
-}
 
 // Whether libtiff's RGBA interface premultiplies what it gives of a
 // transparent page: RGB with either kind of alpha does (associated alpha is
@@ -195,8 +170,8 @@ class TiffEncoding : public testing::TestWithParam<Encoding> {};
 TEST_P(TiffEncoding, MatchesLibtiff) {
   const Encoding& encoding = GetParam();
   ScratchDir dir;
-  writePam(dir.file("in.pam"), encoding.width, encoding.height, encoding.alpha, 7);
-  writePam(dir.file("in2.pam"), encoding.width + 4, encoding.height + 2, encoding.alpha, 8);
+  writeNoisePam(dir.file("in.pam"), encoding.width, encoding.height, encoding.alpha, 7);
+  writeNoisePam(dir.file("in2.pam"), encoding.width + 4, encoding.height + 2, encoding.alpha, 8);
   run(expand(encoding.command, dir));
   const Bytes file = readFile(dir.file("out.tif"));
   const uint16_t compression = compressionOf(file);
@@ -207,7 +182,7 @@ TEST_P(TiffEncoding, MatchesLibtiff) {
   const CapturedDecode decoded = decodeCapturing(decodeTiff, file);
   ASSERT_NE(decoded.image, nullptr) << decoded.messages;
   EXPECT_EQ(decoded.messages, "");
-  expectWellFormed(*decoded.image);
+  expectWellFormed(*decoded.image, 24);
   EXPECT_EQ(decoded.image->alpha != nullptr, encoding.alpha);
   const RgbaPicture ours = rgbaOf(*decoded.image);
   if (!encoding.alpha || encoding.libtiffColour == LibtiffColour::Straight) {
@@ -266,7 +241,7 @@ TEST(TiffLoader, RowsComeAsStoredWhateverTheOrientation) {
   for (const char* orientation : {"2", "3", "4", "5", "8"}) {
     SCOPED_TRACE(std::string("orientation ") + orientation);
     ScratchDir dir;
-    writePam(dir.file("in.pam"), 19, 11, false, 3);
+    writeNoisePam(dir.file("in.pam"), 19, 11, false, 3);
     run(expand("convert {in} -depth 8 -compress lzw {out}", dir));
     const CapturedDecode plain = decodeCapturing(decodeTiff, readFile(dir.file("out.tif")));
     run("tiffset -s 274 " + std::string(orientation) + " '" + dir.file("out.tif") + "'");
@@ -295,7 +270,7 @@ TEST(TiffLoader, PagesLibtiffCannotShowGiveNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
-    writePam(dir.file("in.pam"), 9, 5, false, 1);
+    writeNoisePam(dir.file("in.pam"), 9, 5, false, 1);
     run(expand(c.command, dir));
     const CapturedDecode decoded = decodeCapturing(decodeTiff, readFile(dir.file("out.tif")));
     EXPECT_EQ(decoded.image, nullptr);
@@ -318,7 +293,7 @@ int32_t expectLibtiffsRows(const CapturedDecode& decoded, const Bytes& file, boo
     EXPECT_EQ(reference.rows, 0);
     return 0;
   }
-  expectWellFormed(*decoded.image);
+  expectWellFormed(*decoded.image, 24);
   if (reference.picture.pixels.empty()) return decoded.image->height;  // a damaged size only we could show
   EXPECT_EQ(decoded.image->alpha != nullptr, alpha);
   const RgbaPicture ours = alpha ? premultiplied(rgbaOf(*decoded.image)) : rgbaOf(*decoded.image);
@@ -387,7 +362,7 @@ TEST(TiffLoader, FlippedBytesEndCleanly) {
 TEST(TiffLoader, FlippedBytesInJpegEndCleanly) {
   if (!TIFFIsCODECConfigured(COMPRESSION_JPEG)) GTEST_SKIP() << "libtiff is built without JPEG";
   ScratchDir dir;
-  writePam(dir.file("in.pam"), 40, 32, false, 5);
+  writeNoisePam(dir.file("in.pam"), 40, 32, false, 5);
   run(expand(BASE "tiffcp -r 16 -c jpeg {out}.base.tif {out}", dir));
   expectFlipsEndCleanly(readFile(dir.file("out.tif")), false);
 }
@@ -479,7 +454,7 @@ TEST(TiffLoader, ImgdumpDecodesATiff) {
   const std::string tool = toolPath("imgdump");
   if (tool.empty()) GTEST_SKIP() << "VEMLO_TOOLS_DIR is not set (run through ctest)";
   ScratchDir dir;
-  writePam(dir.file("in.pam"), 21, 13, false, 9);
+  writeNoisePam(dir.file("in.pam"), 21, 13, false, 9);
   run(expand(BASE "tiffcp -c lzw:2 -t -w 16 -l 16 {out}.base.tif {out}", dir));
   ASSERT_EQ(exitStatusOf(tool + " decode '" + dir.file("out.tif") + "' '" + dir.file("out.bmp") + "'"), 0);
   EXPECT_EQ(outputOf("compare -metric AE '" + dir.file("out.tif") + "' '" + dir.file("out.bmp") + "' null: 2>&1"), "0");

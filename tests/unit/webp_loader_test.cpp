@@ -19,6 +19,8 @@
 #include "support/pnm_reader.h"
 #include "support/resident_memory.h"
 #include "support/rgba_pictures.h"
+#include "support/noise_pam.h"
+#include "support/record_shape.h"
 #include "support/scratch_dir.h"
 #include "support/tool_runner.h"
 #include "support/webp_files.h"
@@ -26,31 +28,6 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-// A smooth picture with some texture, so that every predictor has work; with
-// alpha, every seventh column clear, the next opaque, the rest graded, and a
-// clear border `border` pixels wide.
-void writePam(const std::string& path, int32_t width, int32_t height, bool alpha, uint32_t seed, int32_t border = 0) {
-  std::ostringstream out;
-  out << "P7\nWIDTH " << width << "\nHEIGHT " << height << "\nDEPTH " << (alpha ? 4 : 3) << "\nMAXVAL 255\nTUPLTYPE "
-      << (alpha ? "RGB_ALPHA" : "RGB") << "\nENDHDR\n";
-  uint32_t noise = seed;
-  for (int32_t y = 0; y < height; ++y) {
-    for (int32_t x = 0; x < width; ++x) {
-      noise = noise * 1664525u + 1013904223u;
-      if (x < border || y < border || x >= width - border || y >= height - border) {
-        out.write("\0\0\0\0", 4);
-        continue;
-      }
-      out.put(char(x * 255 / std::max(1, width - 1)));
-      out.put(char(y * 255 / std::max(1, height - 1)));
-      out.put(char(((x ^ y) * 8 + (noise >> 28) + seed * 40) & 255));
-      if (alpha) out.put(char(x % 7 == 0 ? 0 : x % 7 == 1 ? 255 : (x * 13 + y * 7) & 255));
-    }
-  }
-  const std::string data = out.str();
-  writeFile(path, Bytes(data.begin(), data.end()));
-}
 
 // dwebp's decode of a file, or nothing (an empty picture) when it refuses it.
 RgbaPicture decodeWithDwebp(const ScratchDir& dir, const std::string& webp) {
@@ -60,16 +37,9 @@ RgbaPicture decodeWithDwebp(const ScratchDir& dir, const std::string& webp) {
   return readPnm(pam);
 }
 
-// The record's shape: 24 bits, rows at their stride, the height's sign.
-void expectWellFormed(const RasterImage& image) {
-  EXPECT_EQ(image.header.biBitCount, 24);
-  EXPECT_EQ(image.header.biHeight, -image.height);
-  const int32_t stride = rowStride(image.header.biWidth, 24);
-  for (int32_t y = 0; y < image.height; ++y) ASSERT_EQ(image.rows[y], image.bits + size_t(y) * size_t(stride)) << y;
-}
 
 void expectSamePicture(const RasterImage& image, const RgbaPicture& reference, bool alpha) {
-  expectWellFormed(image);
+  expectWellFormed(image, 24);
   EXPECT_EQ(image.alpha != nullptr, alpha);
   expectSamePixels(image, reference, "reference");
 }
@@ -78,7 +48,7 @@ void expectSamePicture(const RasterImage& image, const RgbaPicture& reference, b
 // Returns the rows kept, 0 for nothing.
 int32_t expectCleanResult(const RasterImage* image, const RgbaPicture& reference) {
   if (!image) return 0;
-  expectWellFormed(*image);
+  expectWellFormed(*image, 24);
   return expectKeptRowsThenZero(*image, {&reference}, reference.height, "reference");
 }
 
@@ -136,7 +106,7 @@ TEST(WebpLoader, EveryPixelMatchesDwebp) {
     SCOPED_TRACE(encoding.name);
     ScratchDir dir;
     const std::string picture = dir.file("in.pam"), webp = dir.file("in.webp");
-    writePam(picture, encoding.width, encoding.height, encoding.alpha, 7);
+    writeNoisePam(picture, encoding.width, encoding.height, encoding.alpha, 7);
     run(std::string("cwebp ") + encoding.options + " '" + picture + "' -o '" + webp + "'");
     const RgbaPicture reference = decodeWithDwebp(dir, webp);
     ASSERT_GT(reference.width, 0);
@@ -181,11 +151,11 @@ TEST(WebpLoader, AnimationShowsItsFirstFrame) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
-    writePam(dir.file("frame1.pam"), 21, 13, false, 1);
-    writePam(dir.file("frame2.pam"), 21, 13, false, 2);
-    writePam(dir.file("frame1alpha.pam"), 21, 13, true, 3);
-    writePam(dir.file("small.pam"), 13, 7, false, 4);
-    writePam(dir.file("framed.pam"), 21, 13, true, 5, 4);
+    writeNoisePam(dir.file("frame1.pam"), 21, 13, false, 1);
+    writeNoisePam(dir.file("frame2.pam"), 21, 13, false, 2);
+    writeNoisePam(dir.file("frame1alpha.pam"), 21, 13, true, 3);
+    writeNoisePam(dir.file("small.pam"), 13, 7, false, 4);
+    writeNoisePam(dir.file("framed.pam"), 21, 13, true, 5, 4);
     std::string command = c.command;
     for (const char* name : {"frame1alpha", "frame1", "frame2", "small", "framed", "out"}) {
       const std::string field = std::string("{") + name + "}";
@@ -220,7 +190,7 @@ const Sample kSamples[] = {
 };
 
 Bytes sampleFile(const ScratchDir& dir, const Sample& sample) {
-  writePam(dir.file("sample.pam"), 48, 64, sample.alpha, 11);
+  writeNoisePam(dir.file("sample.pam"), 48, 64, sample.alpha, 11);
   run(std::string("cwebp ") + sample.options + " '" + dir.file("sample.pam") + "' -o '" + dir.file("sample.webp") +
       "'");
   return readFile(dir.file("sample.webp"));
@@ -252,8 +222,8 @@ TEST(WebpLoader, CutFilesKeepTheirWholeRows) {
 // A cut animation gives nothing or, cut after its first frame, that frame.
 TEST(WebpLoader, CutAnimationGivesNothingOrItsFirstFrame) {
   ScratchDir dir;
-  writePam(dir.file("frame1.pam"), 24, 20, true, 1);
-  writePam(dir.file("frame2.pam"), 24, 20, false, 2);
+  writeNoisePam(dir.file("frame1.pam"), 24, 20, true, 1);
+  writeNoisePam(dir.file("frame2.pam"), 24, 20, false, 2);
   run("img2webp -lossy '" + dir.file("frame1.pam") + "' '" + dir.file("frame2.pam") + "' -o '" + dir.file("anim.webp") +
       "' && webpmux -get frame 1 '" + dir.file("anim.webp") + "' -o '" + dir.file("frame1.webp") + "'");
   const RgbaPicture first = decodeWithDwebp(dir, dir.file("frame1.webp"));
@@ -270,7 +240,7 @@ TEST(WebpLoader, CutAnimationGivesNothingOrItsFirstFrame) {
 // Nothing, or exactly the rows libwebp delivered and the rest zero.
 void expectDeliveredRows(const RasterImage* image, const Delivered& delivered) {
   if (!image) return;
-  expectWellFormed(*image);
+  expectWellFormed(*image, 24);
   expectRowsThenZero(*image, delivered.picture, delivered.rows, "reference");
 }
 
