@@ -415,7 +415,9 @@ Bytes claimingSize(uint32_t width, uint32_t height) {
 TEST(TiffLoader, PictureWhoseDecodePassesTheBoundIsRefused) {
   const CapturedDecode decoded = decodeCapturing(decodeTiff, claimingSize(30000, 30000));
   EXPECT_EQ(decoded.image, nullptr);
-  EXPECT_EQ(decoded.messages, "picture of 30000 x 30000 pixels at 24 bits is too large: over 2147483647 bytes\n");
+  // A 32-bit libtiff refuses the page while opening it: its strip's size overflows its own sizes first.
+  EXPECT_EQ(decoded.messages, sizeof(size_t) == 4 ? "TIFF: Integer overflow\n"
+                                                  : "picture of 30000 x 30000 pixels at 24 bits is too large: over 2147483647 bytes\n");
 }
 
 // A few hundred bytes claiming a 16000 × 16000 strip: the strip's buffer and

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 
@@ -37,11 +38,13 @@ RgbaPicture rgbaOf(const RasterImage& image) {
 }
 
 std::string rowDifference(const RgbaPicture& ours, const RgbaPicture& reference, int32_t y,
-                          const std::string& referenceName) {
+                          const std::string& referenceName, int tolerance) {
   for (int32_t x = 0; x < ours.width; ++x) {
     const uint8_t* a = ours.row(y) + 4 * x;
     const uint8_t* b = reference.row(y) + 4 * x;
-    if (std::memcmp(a, b, 4) != 0)
+    bool differs = false;
+    for (int c = 0; c < 4; ++c) differs = differs || std::abs(a[c] - b[c]) > tolerance;
+    if (differs)
       return "pixel " + std::to_string(x) + "," + std::to_string(y) + ": ours " + describePixel(a) + ", " +
              referenceName + " " + describePixel(b);
   }
@@ -60,16 +63,17 @@ bool rowIsZero(const RasterImage& image, int32_t y) {
 }
 
 void expectRowsThenZero(const RasterImage& image, const RgbaPicture& reference, int32_t rows,
-                        const std::string& referenceName) {
+                        const std::string& referenceName, int tolerance) {
   ASSERT_EQ(image.header.biWidth, reference.width);
   ASSERT_EQ(image.height, reference.height);
   const RgbaPicture ours = rgbaOf(image);
-  for (int32_t y = 0; y < rows; ++y) ASSERT_EQ(rowDifference(ours, reference, y, referenceName), "");
+  for (int32_t y = 0; y < rows; ++y) ASSERT_EQ(rowDifference(ours, reference, y, referenceName, tolerance), "");
   for (int32_t y = rows; y < image.height; ++y) ASSERT_TRUE(rowIsZero(image, y)) << "row " << y;
 }
 
-void expectSamePixels(const RasterImage& image, const RgbaPicture& reference, const std::string& referenceName) {
-  expectRowsThenZero(image, reference, reference.height, referenceName);
+void expectSamePixels(const RasterImage& image, const RgbaPicture& reference, const std::string& referenceName,
+                      int tolerance) {
+  expectRowsThenZero(image, reference, reference.height, referenceName, tolerance);
 }
 
 int32_t expectKeptRowsThenZero(const RasterImage& image, const std::vector<const RgbaPicture*>& references,

@@ -20,10 +20,11 @@ struct RgbaPicture {
 // alpha from the plane or opaque.
 RgbaPicture rgbaOf(const RasterImage& image);
 
-// Empty when row y of both pictures is the same, else where they first
-// differ; `referenceName` names the reference in that message.
+// Empty when row y of both pictures is the same (no sample more than
+// `tolerance` apart), else where they first differ; `referenceName` names the
+// reference in that message.
 std::string rowDifference(const RgbaPicture& ours, const RgbaPicture& reference, int32_t y,
-                          const std::string& referenceName);
+                          const std::string& referenceName, int tolerance = 0);
 
 // Whether row y is zero, colour and alpha: what a loader leaves of rows it
 // never decoded.
@@ -31,10 +32,11 @@ bool rowIsZero(const RasterImage& image, int32_t y);
 
 // The reference's size, its first `rows` rows pixel for pixel and zero after.
 void expectRowsThenZero(const RasterImage& image, const RgbaPicture& reference, int32_t rows,
-                        const std::string& referenceName);
+                        const std::string& referenceName, int tolerance = 0);
 
-// The reference's size and every pixel of it.
-void expectSamePixels(const RasterImage& image, const RgbaPicture& reference, const std::string& referenceName);
+// The reference's size and every pixel of it, each sample within `tolerance`.
+void expectSamePixels(const RasterImage& image, const RgbaPicture& reference, const std::string& referenceName,
+                      int tolerance = 0);
 
 // What a cut or damaged file gave: the references' size, first rows each as
 // one of the references has it and every row after them zero.  Only the
