@@ -10,38 +10,11 @@
 #include <cstdlib>
 #include <memory>
 
-#include "image/decode/file_bytes.h"
+#include "bench_file.h"
 #include "image/decode/jxl_loader.h"
 #include "image/raster_image.h"
 
 namespace {
-
-struct Bytes {
-  FileBytes data;
-  size_t size = 0;
-};
-
-// The file named by VEMLO_BENCH_JXL, read once; empty when unnamed or unreadable.
-const Bytes& benchFile() {
-  static Bytes file;
-  if (!file.data)
-    if (const char* path = std::getenv("VEMLO_BENCH_JXL")) file.data = readFileBytes(path, file.size);
-  return file;
-}
-
-void ours(benchmark::State& state) {
-  const Bytes& file = benchFile();
-  if (!file.data) return state.SkipWithError("set VEMLO_BENCH_JXL");
-  int64_t pixels = 0;
-  for (auto _ : state) {
-    RasterImage* image = decodeJxl(file.data.get(), file.size);
-    if (!image) return state.SkipWithError("decode failed");
-    pixels += int64_t{image->header.biWidth} * image->height;
-    benchmark::DoNotOptimize(image->bits);
-    freeRasterImage(image);
-  }
-  state.SetItemsProcessed(pixels);
-}
 
 struct DecoderDestroy {
   void operator()(JxlDecoder* decoder) const { JxlDecoderDestroy(decoder); }
@@ -52,7 +25,7 @@ struct RunnerDestroy {
 
 // One decode as djxl makes it: basic info, then the frame into a packed
 // red, green, blue buffer of 8-bit samples.  The pixels, or 0 on failure.
-int64_t libjxlDecode(const Bytes& file, void* runner) {
+int64_t libjxlDecode(const BenchFile& file, void* runner) {
   std::unique_ptr<JxlDecoder, DecoderDestroy> decoder(JxlDecoderCreate(nullptr));
   JxlDecoder* dec = decoder.get();
   if (!dec || JxlDecoderSetParallelRunner(dec, JxlThreadParallelRunner, runner) != JXL_DEC_SUCCESS ||
@@ -86,7 +59,7 @@ int64_t libjxlDecode(const Bytes& file, void* runner) {
 
 // djxl makes its runner once for all its repetitions; so does this side.
 void libjxl(benchmark::State& state) {
-  const Bytes& file = benchFile();
+  const BenchFile& file = benchFileNamed("VEMLO_BENCH_JXL");
   if (!file.data) return state.SkipWithError("set VEMLO_BENCH_JXL");
   const std::unique_ptr<void, RunnerDestroy> runner(JxlThreadParallelRunnerCreate(nullptr, 2));
   int64_t pixels = 0;
@@ -102,7 +75,7 @@ void libjxl(benchmark::State& state) {
 
 // Real time, not the processor time of this thread: both sides decode on two
 // worker threads besides it.
-BENCHMARK(ours)->Name("decodeJxl/photo")->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK_CAPTURE(benchOurDecoder, jxl, "VEMLO_BENCH_JXL", decodeJxl)->Name("decodeJxl/photo")->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(libjxl)->Name("libjxlRgb/photo")->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -15,46 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "bench_file.h"
 #include "image/decode/file_bytes.h"
 #include "image/decode/png_loader.h"
 #include "image/raster_image.h"
 #include "image/decode/webp_loader.h"
 
 namespace {
-
-struct Bytes {
-  FileBytes data;
-  size_t size = 0;
-};
-
-// The file named by the variable, read once; empty when unnamed or unreadable.
-const Bytes& fileNamed(const char* variable) {
-  static Bytes files[3];
-  static const char* const names[3] = {"VEMLO_BENCH_PNG_PHOTO", "VEMLO_BENCH_PNG_FLAT", "VEMLO_BENCH_WEBP"};
-  for (int i = 0; i < 3; ++i) {
-    if (std::strcmp(names[i], variable) != 0) continue;
-    if (!files[i].data)
-      if (const char* path = std::getenv(variable)) files[i].data = readFileBytes(path, files[i].size);
-    return files[i];
-  }
-  std::abort();
-}
-
-// --- ours --------------------------------------------------------------------
-
-void ours(benchmark::State& state, const char* variable, RasterImage* (*decode)(const uint8_t*, size_t)) {
-  const Bytes& file = fileNamed(variable);
-  if (!file.data) return state.SkipWithError("set VEMLO_BENCH_PNG_PHOTO, VEMLO_BENCH_PNG_FLAT and VEMLO_BENCH_WEBP");
-  int64_t pixels = 0;
-  for (auto _ : state) {
-    RasterImage* image = decode(file.data.get(), file.size);
-    if (!image) return state.SkipWithError("decode failed");
-    pixels += int64_t{image->header.biWidth} * image->height;
-    benchmark::DoNotOptimize(image->bits);
-    freeRasterImage(image);
-  }
-  state.SetItemsProcessed(pixels);
-}
 
 // --- libpng --------------------------------------------------------------------
 
@@ -76,7 +43,7 @@ void readFromMemory(png_structp png, png_bytep out, size_t count) {
 // and blue itself (png_set_bgr), which is the order our images keep.  The
 // buffer and the row table live outside this frame: a longjmp back must not
 // find them in a state it cannot vouch for.
-bool libpngClassicDecode(const Bytes& file, bool bgr, unsigned char** buffer, std::vector<png_bytep>& rows,
+bool libpngClassicDecode(const BenchFile& file, bool bgr, unsigned char** buffer, std::vector<png_bytep>& rows,
                          int64_t* pixels) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -105,7 +72,7 @@ bool libpngClassicDecode(const Bytes& file, bool bgr, unsigned char** buffer, st
 }
 
 void libpngClassic(benchmark::State& state, const char* variable, bool bgr) {
-  const Bytes& file = fileNamed(variable);
+  const BenchFile& file = benchFileNamed(variable);
   if (!file.data) return state.SkipWithError("set VEMLO_BENCH_PNG_PHOTO and VEMLO_BENCH_PNG_FLAT");
   int64_t pixels = 0;
   std::vector<png_bytep> rows;
@@ -121,7 +88,7 @@ void libpngClassic(benchmark::State& state, const char* variable, bool bgr) {
 
 // libpng's simplified reader (png_image) into a new packed RGB buffer.
 void libpngSimplified(benchmark::State& state, const char* variable) {
-  const Bytes& file = fileNamed(variable);
+  const BenchFile& file = benchFileNamed(variable);
   if (!file.data) return state.SkipWithError("set VEMLO_BENCH_PNG_PHOTO and VEMLO_BENCH_PNG_FLAT");
   int64_t pixels = 0;
   for (auto _ : state) {
@@ -146,7 +113,7 @@ void libpngSimplified(benchmark::State& state, const char* variable) {
 // libwebp's one-call decoder with a WebPDecoderConfig at its default options,
 // into a new external BGR buffer: the path of the library's own command-line decoder.
 void libwebpDecode(benchmark::State& state) {
-  const Bytes& file = fileNamed("VEMLO_BENCH_WEBP");
+  const BenchFile& file = benchFileNamed("VEMLO_BENCH_WEBP");
   if (!file.data) return state.SkipWithError("set VEMLO_BENCH_WEBP");
   int64_t pixels = 0;
   for (auto _ : state) {
@@ -180,12 +147,12 @@ int main(int argc, char** argv) {
   };
   for (const char* file : {"photo", "flat"}) {
     const char* variable = std::strcmp(file, "photo") == 0 ? "VEMLO_BENCH_PNG_PHOTO" : "VEMLO_BENCH_PNG_FLAT";
-    add(std::string("decodePng/") + file, ours, variable, decodePng);
+    add(std::string("decodePng/") + file, benchOurDecoder, variable, decodePng);
     add(std::string("libpngRgb/") + file, libpngClassic, variable, false);
     add(std::string("libpngBgr/") + file, libpngClassic, variable, true);
     add(std::string("libpngSimplified/") + file, libpngSimplified, variable);
   }
-  add("decodeWebp/photo", ours, "VEMLO_BENCH_WEBP", decodeWebp);
+  add("decodeWebp/photo", benchOurDecoder, "VEMLO_BENCH_WEBP", decodeWebp);
   add("libwebpDecode/photo", libwebpDecode);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -13,39 +13,11 @@
 #include <cstring>
 #include <string>
 
-#include "image/decode/file_bytes.h"
+#include "bench_file.h"
 #include "image/decode/tiff_loader.h"
 #include "image/raster_image.h"
 
 namespace {
-
-struct Bytes {
-  FileBytes data;
-  size_t size = 0;
-};
-
-// The file named by the variable, read once; empty when unnamed or unreadable.
-const Bytes& fileNamed(const std::string& variable) {
-  static Bytes none, lzw;
-  Bytes& file = variable == "VEMLO_BENCH_TIFF_NONE" ? none : lzw;
-  if (!file.data)
-    if (const char* path = std::getenv(variable.c_str())) file.data = readFileBytes(path, file.size);
-  return file;
-}
-
-void ours(benchmark::State& state, const std::string& variable) {
-  const Bytes& file = fileNamed(variable);
-  if (!file.data) return state.SkipWithError("set VEMLO_BENCH_TIFF_NONE and VEMLO_BENCH_TIFF_LZW");
-  int64_t pixels = 0;
-  for (auto _ : state) {
-    RasterImage* image = decodeTiff(file.data.get(), file.size);
-    if (!image) return state.SkipWithError("decode failed");
-    pixels += int64_t{image->header.biWidth} * image->height;
-    benchmark::DoNotOptimize(image->bits);
-    freeRasterImage(image);
-  }
-  state.SetItemsProcessed(pixels);
-}
 
 // --- libtiff over the same bytes, mapped as the loader maps them -----------------
 
@@ -80,7 +52,7 @@ void unmapMemory(thandle_t, void*, toff_t) {}
 // TIFFReadRGBAImage into a new width × height × 4 buffer (bottom-up, as it
 // gives by default).
 void libtiffRgba(benchmark::State& state, const std::string& variable) {
-  const Bytes& file = fileNamed(variable);
+  const BenchFile& file = benchFileNamed(variable);
   if (!file.data) return state.SkipWithError("set VEMLO_BENCH_TIFF_NONE and VEMLO_BENCH_TIFF_LZW");
   int64_t pixels = 0;
   for (auto _ : state) {
@@ -108,7 +80,7 @@ void libtiffRgba(benchmark::State& state, const std::string& variable) {
 int main(int argc, char** argv) {
   for (const char* kind : {"none", "lzw"}) {
     const std::string variable = std::string("VEMLO_BENCH_TIFF_") + (kind[0] == 'n' ? "NONE" : "LZW");
-    benchmark::RegisterBenchmark((std::string("decodeTiff/") + kind).c_str(), ours, variable)
+    benchmark::RegisterBenchmark((std::string("decodeTiff/") + kind).c_str(), benchOurDecoder, variable, decodeTiff)
         ->Unit(benchmark::kMillisecond)
         ->MinTime(1.0);
     benchmark::RegisterBenchmark((std::string("libtiffRgba/") + kind).c_str(), libtiffRgba, variable)
