@@ -4,6 +4,7 @@
 
 #include "image/decode/file_bytes.h"
 #include "image/decode/gif_decoder.h"
+#include "image/decode/heif_loader.h"
 #include "image/decode/jpeg_loader.h"
 #include "image/decode/png_loader.h"
 #include "image/decode/webp_loader.h"
@@ -33,6 +34,7 @@ RasterImage* decodePicture(PictureFormat format, const uint8_t* data, size_t siz
     case PictureFormat::Png: return decodePng(data, size);
     case PictureFormat::Webp: return decodeWebp(data, size);
     case PictureFormat::Gif: return decodeGif(data, size);
+    case PictureFormat::Heif: return decodeHeif(data, size);
     default: return nullptr;
   }
 }
@@ -49,7 +51,8 @@ RasterImage* loadPicture(const char* path) {
   switch (format) {
     case PictureFormat::Png:
     case PictureFormat::Webp:
-    case PictureFormat::Gif: image = loadWholeFile(file, format, path); break;
+    case PictureFormat::Gif:
+    case PictureFormat::Heif: image = loadWholeFile(file, format, path); break;
     default: image = loadJpegFromStart(file); break;
   }
   std::fclose(file);

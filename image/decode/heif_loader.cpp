@@ -1,0 +1,216 @@
+#include "image/decode/heif_loader.h"
+
+#include <libheif/heif.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "image/allocation.h"
+
+namespace {
+
+struct ContextFree {
+  void operator()(heif_context* context) const { heif_context_free(context); }
+};
+struct HandleRelease {
+  void operator()(heif_image_handle* handle) const { heif_image_handle_release(handle); }
+};
+struct ImageRelease {
+  void operator()(heif_image* image) const { heif_image_release(image); }
+};
+struct OptionsFree {
+  void operator()(heif_decoding_options* options) const { heif_decoding_options_free(options); }
+};
+using Context = std::unique_ptr<heif_context, ContextFree>;
+using Handle = std::unique_ptr<heif_image_handle, HandleRelease>;
+using DecodedImage = std::unique_ptr<heif_image, ImageRelease>;
+
+// libheif's own limit on an image's width and height, and the largest side a
+// tile may have beyond the picture's.
+constexpr uint32_t kDefaultSideLimit = 32768;
+constexpr int kLargestTileSide = 512;
+
+// Grid tiles decoded at once, each by a decoder of its own: libheif's default
+// is 4; the machines the viewer runs on have two cores or more.
+constexpr int kTileThreads = 2;
+
+// True, after a line on stderr, when libheif failed.  The message lives in the
+// context, so this is called before it is freed; some end in a line break.
+bool failed(const heif_error& error) {
+  if (error.code == heif_error_Ok) return false;
+  const char* message = error.message ? error.message : "error";
+  int length = int(std::strlen(message));
+  while (length > 0 && message[length - 1] == '\n') --length;
+  std::fprintf(stderr, "HEIF: %.*s\n", length, message);
+  return true;
+}
+
+// Bytes of a libheif plane: its sides rounded up to even and to at least 64,
+// each row aligned to 16 bytes, and 15 bytes to align the start.
+uint64_t libheifPlaneBytes(uint64_t width, uint64_t height, uint64_t bytesPerSample) {
+  const uint64_t rowBytes = (std::max<uint64_t>(64, width + 1) * bytesPerSample + 15) / 16 * 16;
+  return rowBytes * std::max<uint64_t>(64, height + 1) + 15;
+}
+
+// What the decoders and libheif hold beside our planes, counted as if all of
+// it were alive at once (it is not, which leaves room for what is not counted
+// to the byte):
+// - the decoder's frame, 4:4:4 at the worst (dav1d pads each side to 128), and
+//   its own tables of a few bytes a pixel (motion, modes, filters);
+// - libheif's copy of that frame and the same turned into red, green and blue
+//   planes, alpha beside them; from deeper samples, 8-bit planes again;
+// - the interleaved 8-bit picture libheif hands over;
+// - the compressed data, which libheif and then the decoder copy.
+constexpr uint64_t kDecoderTableBytesPerPixel = 2;
+
+uint64_t libraryBytes(uint64_t width, uint64_t height, bool alpha, bool deep, size_t size) {
+  const uint64_t sample = deep ? 2 : 1, planes = alpha ? 4 : 3;
+  const uint64_t frame = 3 * sample * (width + 128) * (height + 128) + kDecoderTableBytesPerPixel * width * height;
+  const uint64_t planar = 2 * planes * libheifPlaneBytes(width, height, sample) +
+                          (deep ? planes * libheifPlaneBytes(width, height, 1) : 0);
+  const uint64_t interleaved = libheifPlaneBytes(width, height, planes);
+  return frame + planar + interleaved + 2 * uint64_t(size);
+}
+
+// The file read into a new context (its boxes only: the data stays in place),
+// no image of which may be wider or taller than sideLimit; nothing after a
+// line on stderr.
+Context readFile(const uint8_t* data, size_t size, uint32_t sideLimit) {
+  Context context(heif_context_alloc());
+  if (!context) return nullptr;
+  heif_context_set_maximum_image_size_limit(context.get(), int(sideLimit));
+  heif_context_set_max_decoding_threads(context.get(), kTileThreads);
+  if (failed(heif_context_read_from_memory_without_copy(context.get(), data, size, nullptr))) return nullptr;
+  return context;
+}
+
+Handle primaryImage(heif_context* context) {
+  heif_image_handle* handle = nullptr;
+  if (failed(heif_context_get_primary_image_handle(context, &handle))) return nullptr;
+  return Handle(handle);
+}
+
+// The colour (and alpha) of a straight pixel from a premultiplied one.
+uint8_t unpremultiplied(uint8_t colour, uint8_t alpha) {
+  if (alpha == 0) return 0;
+  return uint8_t(std::min(255, (colour * 255 + alpha / 2) / alpha));
+}
+
+// Copies libheif's interleaved red, green, blue (and alpha) rows into the
+// image's planes.
+void convertRows(const uint8_t* pixels, int stride, bool alpha, bool premultiplied, RasterImage* image) {
+  const int32_t width = image->header.biWidth;
+  for (int32_t y = 0; y < image->height; ++y) {
+    const uint8_t* source = pixels + size_t(y) * size_t(stride);
+    uint8_t* row = image->rows[y];
+    if (!alpha) {
+      for (int32_t x = 0; x < width; ++x, source += 3, row += 3) {
+        row[0] = source[2];
+        row[1] = source[1];
+        row[2] = source[0];
+      }
+      continue;
+    }
+    uint8_t* alphaValues = alphaRow(image, y);
+    for (int32_t x = 0; x < width; ++x, source += 4, row += 3) {
+      const uint8_t a = source[3];
+      if (premultiplied && a != 255) {
+        row[0] = unpremultiplied(source[2], a);
+        row[1] = unpremultiplied(source[1], a);
+        row[2] = unpremultiplied(source[0], a);
+      } else {
+        row[0] = source[2];
+        row[1] = source[1];
+        row[2] = source[0];
+      }
+      alphaValues[x] = a;
+    }
+  }
+}
+
+RasterImage* decodePrimary(const uint8_t* data, size_t size) {
+  // A first read with libheif's default limits finds the picture's size; the
+  // second reads the file again with no image of it allowed a side larger
+  // than the picture's, so that the tiles of a grid (or its alpha) cannot
+  // claim more than the picture they make up.  Tiles may pass the picture's
+  // edge: grids are cut in tiles of up to 512 pixels a side, and libheif
+  // writes a picture smaller than 64 pixels as one 64 x 64 tile.
+  Context context = readFile(data, size, kDefaultSideLimit);
+  Handle handle = context ? primaryImage(context.get()) : nullptr;
+  if (!handle) return nullptr;
+  // The stored size: orientation and the clean aperture are not applied here.
+  const int width = heif_image_handle_get_ispe_width(handle.get());
+  const int height = heif_image_handle_get_ispe_height(handle.get());
+  if (width <= 0 || height <= 0) {
+    std::fprintf(stderr, "HEIF: the picture has no size\n");
+    return nullptr;
+  }
+  const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
+  const bool premultiplied = alpha && heif_image_handle_is_premultiplied_alpha(handle.get()) != 0;
+  // A grid tells no depth (-1): its tiles may be deep.
+  const int depth = heif_image_handle_get_luma_bits_per_pixel(handle.get());
+  const bool deep = depth <= 0 || depth > 8;
+  if (!decodeFitsLimit({width, height, 24, alpha, libraryBytes(width, height, alpha, deep, size)})) return nullptr;
+  handle.reset();
+  // The side limit is exclusive for a grid's own size.
+  context = readFile(data, size, uint32_t(std::max({width, height, kLargestTileSide})) + 1);
+  handle = context ? primaryImage(context.get()) : nullptr;
+  if (!handle) return nullptr;
+
+  // Orientation (irot, imir) is left for the caller, which applies it to every
+  // format alike: the picture comes as stored.  Ignoring transformations skips
+  // the clean aperture (clap) crop as well, so the whole coded area is shown;
+  // whoever applies the orientation applies the crop with it.
+  std::unique_ptr<heif_decoding_options, OptionsFree> options(heif_decoding_options_alloc());
+  if (!options) return nullptr;
+  options->ignore_transformations = 1;
+  // Samples deeper than 8 bits come to 8 as libheif reduces them: converted
+  // to red, green and blue at their depth, then their top 8 bits, without
+  // rounding.
+  heif_image* decodedImage = nullptr;
+  const heif_error status =
+      heif_decode_image(handle.get(), &decodedImage, heif_colorspace_RGB,
+                        alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
+  const DecodedImage decoded(decodedImage);
+  if (failed(status)) return nullptr;
+  int stride = 0;
+  const uint8_t* pixels = heif_image_get_plane_readonly(decoded.get(), heif_channel_interleaved, &stride);
+  const int decodedWidth = heif_image_get_width(decoded.get(), heif_channel_interleaved);
+  const int decodedHeight = heif_image_get_height(decoded.get(), heif_channel_interleaved);
+  // A bitstream may code another size than its header claims; only the
+  // header's was checked against the bound.
+  if (!pixels || decodedWidth <= 0 || decodedHeight <= 0 || decodedWidth > width || decodedHeight > height) {
+    std::fprintf(stderr, "HEIF: decoded picture of %d x %d pixels, not the %d x %d its header claims\n", decodedWidth,
+                 decodedHeight, width, height);
+    return nullptr;
+  }
+
+  RasterImageOwner image(newRasterImage());
+  if (!image) return nullptr;
+  image->header.biWidth = decodedWidth;
+  image->height = decodedHeight;
+  image->header.biHeight = -decodedHeight;
+  image->header.biBitCount = 24;
+  if (!allocatePixels(image.get(), rowStride(decodedWidth, 24))) return nullptr;
+  if (alpha && !allocateAlpha(image.get())) return nullptr;
+  convertRows(pixels, stride, alpha, premultiplied, image.get());
+  return image.release();
+}
+
+}  // namespace
+
+RasterImage* decodeHeif(const uint8_t* data, size_t size) {
+  // libheif and libde265 are C++ and take memory with new: a refusal arrives
+  // as std::bad_alloc through the C interface.  Nothing may pass this edge.
+  try {
+    return decodePrimary(data, size);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "HEIF: out of memory\n");
+  } catch (...) {
+    std::fprintf(stderr, "HEIF: the decoder failed\n");
+  }
+  return nullptr;
+}
