@@ -15,6 +15,7 @@
 #include "app/viewer_app.h"
 #include "image/allocation.h"
 #include "image/decode/gif_decoder.h"
+#include "image/decode/heif_loader.h"
 #include "image/image_reduction.h"
 #include "image/decode/jpeg_loader.h"
 #include "image/decode/png_loader.h"
@@ -26,6 +27,8 @@
 #include "support/fake_window_system.h"
 #include "support/mask_fixtures.h"
 #include "support/png_files.h"
+#include "support/scratch_dir.h"
+#include "support/tool_runner.h"
 #include "support/raster_image_ptr.h"
 
 namespace {
@@ -160,6 +163,29 @@ TEST(AllocationFailure, WebpDecode) {
     refuseEachRequest([] {}, [&] { image.reset(decodeWebp(file.data(), file.size())); },
                       [&] { return describe(ImagePtr(std::move(image)).get()); }, is("nothing"));
   }
+}
+
+// libheif and libde265 take their memory with new, but refusing it cannot end
+// cleanly: libheif 1.15 leaks what it took before (heif_context_alloc's
+// context when its inner one is refused, and more), and libde265's worker
+// thread ends the process (std::terminate) when new throws there.  Their
+// requests pass, counted as live objects, while ours (the record, its
+// planes) are refused in turn; nothing of theirs may be left either.
+TEST(AllocationFailure, HeifDecode) {
+  ScratchDir dir;
+  const std::string png = dir.file("picture.png");
+  writeFile(png, pngFile({19, 11, PNG_COLOR_TYPE_RGB_ALPHA, 8, false, Transparency::None, 0, 0, 6}));
+  setObjectsRefusable(false);
+  for (const char* options : {"--no-alpha", "", "-A"}) {
+    SCOPED_TRACE(options);
+    const std::string heif = dir.file("picture.heif");
+    run(std::string("heif-enc -q 50 ") + options + " '" + png + "' -o '" + heif + "'");
+    const std::vector<uint8_t> file = readFile(heif);
+    ImagePtr image;
+    refuseEachRequest([] {}, [&] { image.reset(decodeHeif(file.data(), file.size())); },
+                      [&] { return describe(ImagePtr(std::move(image)).get()); }, is("nothing"));
+  }
+  setObjectsRefusable(true);
 }
 
 TEST(AllocationFailure, Reduction) {

@@ -8,9 +8,10 @@
 namespace {
 
 int64_t liveObjects = 0;
+bool objectsRefusable = true;
 
 void* allocateObject(size_t size) noexcept {
-  if (!allocationPermitted()) return nullptr;
+  if (objectsRefusable && !allocationPermitted()) return nullptr;
   void* block = std::malloc(size ? size : 1);
   if (block) ++liveObjects;
   return block;
@@ -24,6 +25,8 @@ void releaseObject(void* block) noexcept {
 }  // namespace
 
 int64_t liveObjectCount() { return liveObjects; }
+
+void setObjectsRefusable(bool refusable) { objectsRefusable = refusable; }
 
 void* operator new(size_t size) {
   if (void* block = allocateObject(size)) return block;

@@ -7,3 +7,8 @@
 
 // Objects from operator new not yet deleted, across the whole program.
 int64_t liveObjectCount();
+
+// Whether operator new asks the door, and so counts and may be refused
+// (true, the default), or only counts live objects.  For libraries that are
+// not safe to refuse: their requests pass while ours are refused in turn.
+void setObjectsRefusable(bool refusable);
