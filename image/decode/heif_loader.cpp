@@ -60,19 +60,15 @@ uint64_t libheifPlaneBytes(uint64_t width, uint64_t height, uint64_t bytesPerSam
 // to the byte):
 // - the decoder's frame, 4:4:4 at the worst (dav1d pads each side to 128), and
 //   its own tables of a few bytes a pixel (motion, modes, filters);
-// - libheif's copy of that frame and the same turned into red, green and blue
-//   planes, alpha beside them; from deeper samples, 8-bit planes again;
-// - the interleaved 8-bit picture libheif hands over;
+// - libheif's copy of that frame and the red, green and blue planes it makes
+//   of it, alpha beside them;
 // - the compressed data, which libheif and then the decoder copy.
 constexpr uint64_t kDecoderTableBytesPerPixel = 2;
 
 uint64_t libraryBytes(uint64_t width, uint64_t height, bool alpha, bool deep, size_t size) {
   const uint64_t sample = deep ? 2 : 1, planes = alpha ? 4 : 3;
   const uint64_t frame = 3 * sample * (width + 128) * (height + 128) + kDecoderTableBytesPerPixel * width * height;
-  const uint64_t planar = 2 * planes * libheifPlaneBytes(width, height, sample) +
-                          (deep ? planes * libheifPlaneBytes(width, height, 1) : 0);
-  const uint64_t interleaved = libheifPlaneBytes(width, height, planes);
-  return frame + planar + interleaved + 2 * uint64_t(size);
+  return frame + 2 * planes * libheifPlaneBytes(width, height, sample) + 2 * uint64_t(size);
 }
 
 // The file read into a new context (its boxes only: the data stays in place),
@@ -93,41 +89,66 @@ Handle primaryImage(heif_context* context) {
   return Handle(handle);
 }
 
-// The colour (and alpha) of a straight pixel from a premultiplied one.
+// One plane of libheif's decoded picture: its rows, and how far its samples
+// shift right to come to 8 bits (16-bit words when deeper, else bytes).
+struct Plane {
+  const uint8_t* rows = nullptr;
+  int stride = 0, shift = 0;
+};
+
+// The channel's plane when it is there at the picture's size with 8 to 16 bits
+// a sample; false otherwise.
+bool planeOf(const heif_image* image, heif_channel channel, int width, int height, Plane& plane) {
+  const int depth = heif_image_get_bits_per_pixel_range(image, channel);
+  plane.rows = heif_image_get_plane_readonly(image, channel, &plane.stride);
+  plane.shift = depth - 8;
+  return plane.rows && heif_image_get_width(image, channel) == width &&
+         heif_image_get_height(image, channel) == height && depth >= 8 && depth <= 16;
+}
+
+const uint8_t* rowOf(const Plane& plane, int32_t y) { return plane.rows + size_t(y) * size_t(plane.stride); }
+
+// Sample x of row y.  Deeper samples lose their low bits, as libheif's own
+// conversion to 8 bits drops them, without rounding.
+uint8_t sampleAt(const Plane& plane, int32_t y, int32_t x) {
+  const uint8_t* row = rowOf(plane, y);
+  if (plane.shift == 0) return row[x];
+  uint16_t sample;
+  std::memcpy(&sample, row + 2 * size_t(x), sizeof sample);
+  return uint8_t(sample >> plane.shift);
+}
+
+// A straight colour from a premultiplied one.
 uint8_t unpremultiplied(uint8_t colour, uint8_t alpha) {
   if (alpha == 0) return 0;
   return uint8_t(std::min(255, (colour * 255 + alpha / 2) / alpha));
 }
 
-// Copies libheif's interleaved red, green, blue (and alpha) rows into the
-// image's planes.
-void convertRows(const uint8_t* pixels, int stride, bool alpha, bool premultiplied, RasterImage* image) {
-  const int32_t width = image->header.biWidth;
-  for (int32_t y = 0; y < image->height; ++y) {
-    const uint8_t* source = pixels + size_t(y) * size_t(stride);
-    uint8_t* row = image->rows[y];
-    if (!alpha) {
-      for (int32_t x = 0; x < width; ++x, source += 3, row += 3) {
-        row[0] = source[2];
-        row[1] = source[1];
-        row[2] = source[0];
-      }
-      continue;
-    }
-    uint8_t* alphaValues = alphaRow(image, y);
-    for (int32_t x = 0; x < width; ++x, source += 4, row += 3) {
-      const uint8_t a = source[3];
-      if (premultiplied && a != 255) {
-        row[0] = unpremultiplied(source[2], a);
-        row[1] = unpremultiplied(source[1], a);
-        row[2] = unpremultiplied(source[0], a);
-      } else {
-        row[0] = source[2];
-        row[1] = source[1];
-        row[2] = source[0];
-      }
-      alphaValues[x] = a;
-    }
+// Row y of the image from red, green, blue (and alpha) planes of 8-bit samples:
+// the common case, kept to plain byte moves.
+void convertByteRow(const Plane (&planes)[4], int32_t y, RasterImage* image) {
+  const uint8_t *red = rowOf(planes[0], y), *green = rowOf(planes[1], y), *blue = rowOf(planes[2], y);
+  uint8_t* row = image->rows[y];
+  for (int32_t x = 0; x < image->header.biWidth; ++x, row += 3) {
+    row[0] = blue[x];
+    row[1] = green[x];
+    row[2] = red[x];
+  }
+}
+
+// Row y of the image from planes of any depth, alpha straightened when it was
+// premultiplied.
+void convertRow(const Plane (&planes)[4], bool alpha, bool premultiplied, int32_t y, RasterImage* image) {
+  uint8_t* row = image->rows[y];
+  uint8_t* alphaValues = alpha ? alphaRow(image, y) : nullptr;
+  for (int32_t x = 0; x < image->header.biWidth; ++x, row += 3) {
+    const uint8_t red = sampleAt(planes[0], y, x), green = sampleAt(planes[1], y, x), blue = sampleAt(planes[2], y, x);
+    const uint8_t a = alpha ? sampleAt(planes[3], y, x) : 255;
+    const bool straighten = premultiplied && a != 255;
+    row[0] = straighten ? unpremultiplied(blue, a) : blue;
+    row[1] = straighten ? unpremultiplied(green, a) : green;
+    row[2] = straighten ? unpremultiplied(red, a) : red;
+    if (alpha) alphaValues[x] = a;
   }
 }
 
@@ -167,25 +188,30 @@ RasterImage* decodePrimary(const uint8_t* data, size_t size) {
   std::unique_ptr<heif_decoding_options, OptionsFree> options(heif_decoding_options_alloc());
   if (!options) return nullptr;
   options->ignore_transformations = 1;
-  // Samples deeper than 8 bits come to 8 as libheif reduces them: converted
-  // to red, green and blue at their depth, then their top 8 bits, without
-  // rounding.
+  // Red, green and blue planes at the samples' own depth: what libheif makes
+  // of every image before it would interleave them, which is done here, once,
+  // into the image's order.
   heif_image* decodedImage = nullptr;
   const heif_error status =
-      heif_decode_image(handle.get(), &decodedImage, heif_colorspace_RGB,
-                        alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
+      heif_decode_image(handle.get(), &decodedImage, heif_colorspace_RGB, heif_chroma_444, options.get());
   const DecodedImage decoded(decodedImage);
   if (failed(status)) return nullptr;
-  int stride = 0;
-  const uint8_t* pixels = heif_image_get_plane_readonly(decoded.get(), heif_channel_interleaved, &stride);
-  const int decodedWidth = heif_image_get_width(decoded.get(), heif_channel_interleaved);
-  const int decodedHeight = heif_image_get_height(decoded.get(), heif_channel_interleaved);
+  const int decodedWidth = heif_image_get_primary_width(decoded.get());
+  const int decodedHeight = heif_image_get_primary_height(decoded.get());
   // A bitstream may code another size than its header claims; only the
   // header's was checked against the bound.
-  if (!pixels || decodedWidth <= 0 || decodedHeight <= 0 || decodedWidth > width || decodedHeight > height) {
+  if (decodedWidth <= 0 || decodedHeight <= 0 || decodedWidth > width || decodedHeight > height) {
     std::fprintf(stderr, "HEIF: decoded picture of %d x %d pixels, not the %d x %d its header claims\n", decodedWidth,
                  decodedHeight, width, height);
     return nullptr;
+  }
+  Plane planes[4];
+  const heif_channel channels[4] = {heif_channel_R, heif_channel_G, heif_channel_B, heif_channel_Alpha};
+  for (int c = 0; c < (alpha ? 4 : 3); ++c) {
+    if (!planeOf(decoded.get(), channels[c], decodedWidth, decodedHeight, planes[c])) {
+      std::fprintf(stderr, "HEIF: the decoded picture lacks a plane of its size\n");
+      return nullptr;
+    }
   }
 
   RasterImageOwner image(newRasterImage());
@@ -196,7 +222,11 @@ RasterImage* decodePrimary(const uint8_t* data, size_t size) {
   image->header.biBitCount = 24;
   if (!allocatePixels(image.get(), rowStride(decodedWidth, 24))) return nullptr;
   if (alpha && !allocateAlpha(image.get())) return nullptr;
-  convertRows(pixels, stride, alpha, premultiplied, image.get());
+  const bool bytes = !alpha && planes[0].shift == 0 && planes[1].shift == 0 && planes[2].shift == 0;
+  for (int32_t y = 0; y < decodedHeight; ++y) {
+    if (bytes) convertByteRow(planes, y, image.get());
+    else convertRow(planes, alpha, premultiplied, y, image.get());
+  }
   return image.release();
 }
 
