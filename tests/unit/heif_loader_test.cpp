@@ -256,7 +256,8 @@ struct GridCase {
   int32_t tileWidth, tileHeight, width, height;
 };
 
-Bytes losslessGrid(const ScratchDir& dir, const GridCase& grid, RgbaPicture& whole) {
+Bytes losslessGrid(const ScratchDir& dir, const GridCase& grid, RgbaPicture& whole,
+                   const Transformations& transformations = {}) {
   const Source source{grid.columns * grid.tileWidth, grid.rows * grid.tileHeight, false, 8, 41};
   whole = writeSourcePng(dir.file("whole.png"), source);
   std::vector<Bytes> tiles;
@@ -270,7 +271,7 @@ Bytes losslessGrid(const ScratchDir& dir, const GridCase& grid, RgbaPicture& who
       tiles.push_back(readFile(name + ".heic"));
     }
   }
-  return gridHeic(tiles, grid.columns, grid.rows, uint32_t(grid.width), uint32_t(grid.height));
+  return gridHeic(tiles, grid.columns, grid.rows, uint32_t(grid.width), uint32_t(grid.height), transformations);
 }
 
 RgbaPicture topLeft(const RgbaPicture& picture, int32_t width, int32_t height) {
@@ -297,6 +298,23 @@ TEST(HeifLoader, GridDecodesWhole) {
     EXPECT_EQ(largestDifference(ours, decodeWith(dir, "heif-convert --quiet", dir.file("grid.heic"))), 0)
         << "against heif-convert";
   }
+}
+
+// A picture cropped, turned and mirrored by its file comes as stored: those
+// are applied by the caller, to every format alike.  heif-convert applies
+// them, which shows the file asks for them.
+TEST(HeifLoader, PictureComesAsStoredWithoutItsTransformations) {
+  ScratchDir dir;
+  RgbaPicture whole;
+  // Cropped to 80 x 60, turned a quarter, mirrored.
+  const Bytes file = losslessGrid(dir, {2, 2, 64, 64, 120, 100}, whole, {80, 60, 1, true});
+  writeFile(dir.file("turned.heic"), file);
+  const CapturedDecode decoded = decodeCapturing(decodeHeif, file);
+  ASSERT_NE(decoded.image, nullptr) << decoded.messages;
+  EXPECT_LE(largestDifference(rgbaOf(*decoded.image), topLeft(whole, 120, 100)), 1) << "against the source";
+  const RgbaPicture transformed = decodeWith(dir, "heif-convert --quiet", dir.file("turned.heic"));
+  EXPECT_EQ(transformed.width, 60);
+  EXPECT_EQ(transformed.height, 80);
 }
 
 // libheif's decode of the bytes as the loader asks for it, or nothing.

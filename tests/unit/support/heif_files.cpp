@@ -108,7 +108,8 @@ void setImageSizes(Bytes& file, uint32_t width, uint32_t height, int index) {
   }
 }
 
-Bytes gridHeic(const std::vector<Bytes>& tileFiles, int columns, int rows, uint32_t width, uint32_t height) {
+Bytes gridHeic(const std::vector<Bytes>& tileFiles, int columns, int rows, uint32_t width, uint32_t height,
+               const Transformations& transformations) {
   std::vector<Tile> tiles;
   for (const Bytes& file : tileFiles) tiles.push_back(tileOf(file));
   const auto count = uint32_t(tiles.size());
@@ -149,9 +150,21 @@ Bytes gridHeic(const std::vector<Bytes>& tileFiles, int columns, int rows, uint3
   Bytes gridSize;
   putUint32(gridSize, width);
   putUint32(gridSize, height);
-  append(properties, fullBox("ispe", gridSize));
+  std::vector<Bytes> gridProperties = {fullBox("ispe", gridSize)};
+  if (transformations.cropWidth) {
+    Bytes crop;  // width, height and the two offsets, each a fraction
+    for (uint32_t value : {transformations.cropWidth, 1u, transformations.cropHeight, 1u, 0u, 1u, 0u, 1u})
+      putUint32(crop, value);
+    gridProperties.push_back(box("clap", crop));
+  }
+  if (transformations.quarterTurns) gridProperties.push_back(box("irot", {uint8_t(transformations.quarterTurns)}));
+  if (transformations.mirror) gridProperties.push_back(box("imir", {1}));
   putUint16(associations, gridId);
-  associations.insert(associations.end(), {1, uint8_t(2 * count + 1)});
+  associations.push_back(uint8_t(gridProperties.size()));
+  for (size_t i = 0; i < gridProperties.size(); ++i) {
+    append(properties, gridProperties[i]);
+    associations.push_back(uint8_t(2 * count + 1 + i));
+  }
   const Bytes iprp = box("iprp", box("ipco", properties) + fullBox("ipma", associations));
 
   // The data: every tile's, then the grid's, in one mdat whose place is

@@ -28,7 +28,17 @@ IsoBox findBox(const Bytes& file, const std::string& path);
 // the index-th of them (0 is the first) when index is not negative.
 void setImageSizes(Bytes& file, uint32_t width, uint32_t height, int index = -1);
 
+// What a file asks of its picture once decoded, each left out at 0 or false:
+// a centred crop (clap), quarter turns anticlockwise (irot) and a mirror
+// (imir), applied in that order.
+struct Transformations {
+  uint32_t cropWidth = 0, cropHeight = 0;
+  int quarterTurns = 0;
+  bool mirror = false;
+};
+
 // A HEIC whose primary image is a grid of columns x rows tiles, width x height
-// pixels of it shown: tiles are heif-enc files of one HEVC image each, given
-// row by row, their configurations and data taken whole.
-Bytes gridHeic(const std::vector<Bytes>& tiles, int columns, int rows, uint32_t width, uint32_t height);
+// pixels of it shown, transformed as asked: tiles are heif-enc files of one
+// HEVC image each, given row by row, their configurations and data taken whole.
+Bytes gridHeic(const std::vector<Bytes>& tiles, int columns, int rows, uint32_t width, uint32_t height,
+               const Transformations& transformations = {});
