@@ -1,17 +1,23 @@
 #include "support/counted_new.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
+#include <thread>
 
 #include "image/allocation.h"
 
 namespace {
 
-int64_t liveObjects = 0;
+// Libraries' worker threads (libde265's, libheif's tile decoders) take
+// objects too: the count is shared, but only the thread that runs the tests
+// passes the door, whose counters belong to one thread.
+std::atomic<int64_t> liveObjects{0};
 bool objectsRefusable = true;
+const std::thread::id testThread = std::this_thread::get_id();
 
 void* allocateObject(size_t size) noexcept {
-  if (objectsRefusable && !allocationPermitted()) return nullptr;
+  if (objectsRefusable && std::this_thread::get_id() == testThread && !allocationPermitted()) return nullptr;
   void* block = std::malloc(size ? size : 1);
   if (block) ++liveObjects;
   return block;
