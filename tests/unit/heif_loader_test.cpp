@@ -186,6 +186,7 @@ const Encoding kEncodings[] = {
     {"AVIF lossless", {45, 39, false, 8, 16}, kAvifLossless, "avif", 1},
     {"AVIF with alpha", {37, 29, true, 8, 17}, "avifenc -s 9 -y 420 --min 10 --max 30 {in} {out}", "avif", -1},
     {"AVIF lossless with alpha", {29, 37, true, 8, 18}, "avifenc -s 9 -l {in} {out}", "avif", 0},
+    {"AVIF grey", {50, 31, false, 8, 22}, "avifenc -s 9 -y 400 --min 10 --max 30 {in} {out}", "avif", -1},
     {"AVIF 1x1", {1, 1, false, 8, 19}, "avifenc -s 9 -y 420 {in} {out}", "avif", -1},
     {"AVIF 3x5", {3, 5, true, 8, 20}, "avifenc -s 9 -l {in} {out}", "avif", 0},
     {"AVIF 33x1", {33, 1, false, 8, 21}, "heif-enc -A -q 80 {in} -o {out}", "avif", -1},
