@@ -443,6 +443,25 @@ TEST(HeifLoader, SizesClaimingTooMuchAreRefused) {
   }
 }
 
+// A grid whose one tile is the grid itself: refused at once.  libheif
+// 1.15.1-1+deb12u1 followed the loop until memory ran out (found by the
+// fuzzer); Debian's security update (deb12u3) refuses it.
+TEST(HeifLoader, GridMadeOfItselfIsRefused) {
+  ScratchDir dir;
+  writeSourcePng(dir.file("small.png"), {33, 21, false, 8, 63});
+  run(withFiles("heif-enc -q 60 {in} -o {out}", dir.file("small.png"), dir.file("small.heic")));
+  // heif-enc writes so small a picture as a grid (item 2) of one tile (item
+  // 1): the iref box ends with the tile's number.
+  Bytes file = readFile(dir.file("small.heic"));
+  const IsoBox iref = findBox(file, "meta/iref");
+  ASSERT_NE(iref.size, 0u);
+  ASSERT_EQ(file[iref.offset + iref.size - 1], 1);
+  file[iref.offset + iref.size - 1] = 2;
+  const CapturedDecode decoded = decodeCapturing(decodeHeif, file);
+  EXPECT_EQ(decoded.image, nullptr);
+  EXPECT_EQ(decoded.messages, "HEIF: Invalid input: Unspecified: Image reference cycle\n");
+}
+
 // ISO files that hold no picture: nothing, with libheif's reason.
 TEST(HeifLoader, FilesWithoutAPictureGiveNothing) {
   const auto bytes = [](const std::string& text) { return Bytes(text.begin(), text.end()); };
