@@ -5,6 +5,7 @@
 #include "image/decode/bmp_loader.h"
 #include "image/decode/file_bytes.h"
 #include "image/decode/gif_decoder.h"
+#include "image/decode/heif_loader.h"
 #include "image/decode/ico_loader.h"
 #include "image/decode/jpeg_loader.h"
 #include "image/decode/jxl_loader.h"
@@ -41,6 +42,7 @@ RasterImage* decodePicture(PictureFormat format, const uint8_t* data, size_t siz
     case PictureFormat::Ico: return decodeIco(data, size);
     case PictureFormat::Jxl: return decodeJxl(data, size);
     case PictureFormat::Tiff: return decodeTiff(data, size);
+    case PictureFormat::Heif: return decodeHeif(data, size);
     default: return nullptr;
   }
 }
@@ -61,7 +63,8 @@ RasterImage* loadPicture(const char* path) {
     case PictureFormat::Bmp:
     case PictureFormat::Ico:
     case PictureFormat::Jxl:
-    case PictureFormat::Tiff: image = loadWholeFile(file, format, path); break;
+    case PictureFormat::Tiff:
+    case PictureFormat::Heif: image = loadWholeFile(file, format, path); break;
     default: image = loadJpegFromStart(file); break;
   }
   std::fclose(file);

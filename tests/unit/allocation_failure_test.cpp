@@ -17,6 +17,7 @@
 #include "image/allocation.h"
 #include "image/decode/bmp_loader.h"
 #include "image/decode/gif_decoder.h"
+#include "image/decode/heif_loader.h"
 #include "image/decode/ico_loader.h"
 #include "image/image_reduction.h"
 #include "image/decode/jpeg_loader.h"
@@ -36,6 +37,7 @@
 #include "support/raster_image_ptr.h"
 #include "support/scratch_dir.h"
 #include "support/tiff_files.h"
+#include "support/tool_runner.h"
 
 namespace {
 
@@ -229,6 +231,28 @@ TEST(AllocationFailure, TiffDecode) {
         refuseEachRequest([] {}, [&] { image.reset(decodeTiff(file.data(), file.size())); },
                           [&] { return describe(ImagePtr(std::move(image)).get()); }, is("nothing"));
     EXPECT_EQ(requests, layout.samples == 4 ? 6u : 4u);
+  }
+}
+
+// libheif and libde265 take their memory with new, but refusing it cannot end
+// cleanly: libheif 1.15 leaks what it took before (heif_context_alloc's
+// context when its inner one is refused, and more), and libde265's worker
+// thread ends the process (std::terminate) when new throws there.  Their
+// requests pass (UncountedNew), still counted as live objects, while ours (the
+// record, its planes) are refused in turn; nothing of theirs may be left either.
+TEST(AllocationFailure, HeifDecode) {
+  ScratchDir dir;
+  const std::string png = dir.file("picture.png");
+  writeFile(png, pngFile({19, 11, PNG_COLOR_TYPE_RGB_ALPHA, 8, false, Transparency::None, 0, 0, 6}));
+  const UncountedNew libheifNew;
+  for (const char* options : {"--no-alpha", "", "-A"}) {
+    SCOPED_TRACE(options);
+    const std::string heif = dir.file("picture.heif");
+    run(std::string("heif-enc -q 50 ") + options + " '" + png + "' -o '" + heif + "'");
+    const std::vector<uint8_t> file = readFile(heif);
+    ImagePtr image;
+    refuseEachRequest([] {}, [&] { image.reset(decodeHeif(file.data(), file.size())); },
+                      [&] { return describe(ImagePtr(std::move(image)).get()); }, is("nothing"));
   }
 }
 
