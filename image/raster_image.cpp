@@ -88,6 +88,19 @@ bool allocatePixels(RasterImage* image, int32_t stride) {
   return false;
 }
 
+RasterImage* newPicture(int32_t width, int32_t height, int32_t bitCount, bool alpha) {
+  const int32_t stride = rowStride(width, bitCount);
+  if (stride < 0 || height < 0) return nullptr;
+  RasterImageOwner image(newRasterImage());
+  if (!image) return nullptr;
+  image->header.biWidth = width;
+  image->height = height;
+  image->header.biHeight = -height;
+  image->header.biBitCount = WORD(bitCount);
+  if (!allocatePixels(image.get(), stride) || (alpha && !allocateAlpha(image.get()))) return nullptr;
+  return image.release();
+}
+
 bool allocateAlpha(RasterImage* image) {
   image->alpha = allocatePlane(image->height, rowStride(image->header.biWidth, 8));
   return image->alpha != nullptr;

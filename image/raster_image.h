@@ -70,6 +70,11 @@ struct DecodeFootprint {
 // nothing, after a line on stderr naming the picture's size.
 std::optional<uint64_t> decodeFitsLimit(const DecodeFootprint& footprint);
 
+// A record of the size and bit count with its pixels and row table made
+// (allocatePixels) and, when asked, its alpha plane; nothing when the stride
+// does not fit or memory is short.  The colour table is the caller's.
+RasterImage* newPicture(int32_t width, int32_t height, int32_t bitCount, bool alpha);
+
 // Allocates the alpha plane of a picture whose size is set, zeroed.
 // False, with alpha left empty, when memory is short.
 bool allocateAlpha(RasterImage* image);

@@ -281,14 +281,8 @@ RasterImage* decodeDibPixels(const DibLayout& layout, const uint8_t* pixels, siz
     refuse(format, "no pixels: the data ends before them");
     return nullptr;
   }
-  RasterImageOwner image(newRasterImage());
+  RasterImageOwner image(newPicture(layout.width, layout.height, bitCount, alpha));
   if (!image) return nullptr;
-  image->header.biWidth = layout.width;
-  image->height = layout.height;
-  image->header.biHeight = -layout.height;
-  image->header.biBitCount = WORD(bitCount);
-  if (!allocatePixels(image.get(), rowStride(layout.width, bitCount)) || (alpha && !allocateAlpha(image.get())))
-    return nullptr;
   if (indexed) std::memcpy(image->colours, layout.colours, sizeof image->colours);
   if (compressed) {
     if (!decodeRle(pixels, size, layout.compression == DibCompression::Rle4, image.get()))

@@ -214,14 +214,8 @@ RasterImage* decodePrimary(const uint8_t* data, size_t size) {
     }
   }
 
-  RasterImageOwner image(newRasterImage());
+  RasterImageOwner image(newPicture(decodedWidth, decodedHeight, 24, alpha));
   if (!image) return nullptr;
-  image->header.biWidth = decodedWidth;
-  image->height = decodedHeight;
-  image->header.biHeight = -decodedHeight;
-  image->header.biBitCount = 24;
-  if (!allocatePixels(image.get(), rowStride(decodedWidth, 24))) return nullptr;
-  if (alpha && !allocateAlpha(image.get())) return nullptr;
   const bool bytes = !alpha && planes[0].shift == 0 && planes[1].shift == 0 && planes[2].shift == 0;
   for (int32_t y = 0; y < decodedHeight; ++y) {
     if (bytes) convertByteRow(planes, y, image.get());

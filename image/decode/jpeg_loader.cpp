@@ -74,20 +74,6 @@ void guardMemory(JpegDecodeGuard& guard, jpeg_memory_mgr& memory) {
 
 // Sets the image's size fields from the started decompressor and allocates its
 // (uncleared) pixels and row table.  False when the size does not fit or memory is short.
-bool shapeImage(RasterImage* image, const jpeg_decompress_struct& decompressor) {
-  // The library caps both dimensions at 65500 and the components at 10, so
-  // these fit; the byte count goes through the checked product in allocatePixels.
-  const auto width = static_cast<int32_t>(decompressor.output_width);
-  const auto height = static_cast<int32_t>(decompressor.output_height);
-  const int32_t bitCount = 8 * decompressor.output_components;
-  image->header.biWidth = width;
-  image->height = height;
-  image->header.biHeight = -height;
-  image->header.biBitCount = static_cast<WORD>(bitCount);
-  const int32_t stride = rowStride(width, bitCount);
-  return stride >= 0 && allocatePixels(image, stride);
-}
-
 void setGreyRamp(RasterImage* image) {
   for (int i = 0; i < 256; ++i) {
     const auto level = static_cast<BYTE>(i);
@@ -141,9 +127,11 @@ RasterImage* loadJpegStream(FILE* file) {
   decompressor.mem->max_memory_to_use = static_cast<long>(std::max<uint64_t>(1, kLargestDecodeBytes - *pictureBytes));
   jpeg_start_decompress(&decompressor);
 
-  image = newRasterImage();
-  if (!image || !shapeImage(image, decompressor)) {
-    freeRasterImage(image);
+  // The library caps both dimensions at 65500 and the components at 10, so
+  // these fit; the byte count goes through the checked product in allocatePixels.
+  image = newPicture(static_cast<int32_t>(decompressor.output_width), static_cast<int32_t>(decompressor.output_height),
+                     8 * decompressor.output_components, false);
+  if (!image) {
     jpeg_destroy_decompress(&decompressor);
     return nullptr;
   }

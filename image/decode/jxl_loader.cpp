@@ -139,18 +139,12 @@ bool preparePicture(JxlDecode& decode, size_t size) {
   if (!total) return false;
   decode.budget.limit = kLargestDecodeBytes - (*total - library);
 
-  decode.image.reset(newRasterImage());
-  RasterImage* image = decode.image.get();
-  if (!image) return false;
-  image->header.biWidth = width;
-  image->height = height;
-  image->header.biHeight = -height;
-  image->header.biBitCount = 24;
-  if (!allocatePixels(image, rowStride(width, 24))) return false;
+  decode.image.reset(newPicture(width, height, 24, alpha));
+  if (!decode.image) return false;
   if (alpha) {
     // Within the bound just checked, so the size fits size_t.
     decode.interleaved.reset(static_cast<uint8_t*>(allocateZeroedBlock(size_t(interleavedBytes), 1)));
-    if (!decode.interleaved || !allocateAlpha(image)) return false;
+    if (!decode.interleaved) return false;
   }
   return true;
 }

@@ -161,15 +161,6 @@ void setColours(spng_ctx* png, const spng_ihdr& header, const Plan& plan, Raster
   }
 }
 
-bool shapeImage(RasterImage* image, const spng_ihdr& header, const Plan& plan) {
-  image->header.biWidth = static_cast<int32_t>(header.width);
-  image->height = static_cast<int32_t>(header.height);
-  image->header.biHeight = -image->height;
-  image->header.biBitCount = static_cast<WORD>(plan.bitCount);
-  if (!allocatePixels(image, rowStride(image->header.biWidth, plan.bitCount))) return false;
-  return plan.conversion != Conversion::SplitAlpha || allocateAlpha(image);
-}
-
 struct ContextFree {
   void operator()(spng_ctx* png) const { spng_ctx_free(png); }
 };
@@ -215,8 +206,8 @@ RasterImage* decodePng(const uint8_t* data, size_t size) {
     return nullptr;
   const auto rowBytes = size_t(decodedRowBytes(header, plan));  // within the bound just checked
 
-  RasterImageOwner image(newRasterImage());
-  if (!image || !shapeImage(image.get(), header, plan)) return nullptr;
+  RasterImageOwner image(newPicture(width, height, plan.bitCount, plan.conversion == Conversion::SplitAlpha));
+  if (!image) return nullptr;
   setColours(png.get(), header, plan, image.get());
   // Rows that are not decoded where they end up go through one scratch row;
   // an interlaced picture's passes are placed from it into the image's rows.

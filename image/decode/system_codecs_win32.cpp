@@ -108,15 +108,10 @@ RasterImage* readConverted(IWICBitmapSource* source) {
   // The codec's own memory is beyond our reach and our count.
   if (!decodeFitsLimit({width, height, 24, true, bandBytes})) return nullptr;
 
-  RasterImageOwner image(newRasterImage());
-  if (!image) return nullptr;
-  image->header.biWidth = width;
-  image->height = height;
-  image->header.biHeight = -height;
-  image->header.biBitCount = 24;
+  RasterImageOwner image(newPicture(width, height, 24, false));
   // Within the bound just checked, so the band's sizes fit a UINT.
   std::unique_ptr<uint8_t, BlockRelease> band(static_cast<uint8_t*>(allocateBlock(size_t(bandBytes))));
-  if (!band || !allocatePixels(image.get(), rowStride(width, 24))) return nullptr;
+  if (!image || !band) return nullptr;
   for (int32_t top = 0; top < height; top += bandRows) {
     const int32_t rows = std::min(bandRows, height - top);
     const WICRect area = {0, top, width, rows};

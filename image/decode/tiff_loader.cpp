@@ -340,14 +340,6 @@ uint32_t decodeBands(const Decode& decode) {
   return height;
 }
 
-bool shapeImage(RasterImage* image, int32_t width, int32_t height, bool alpha) {
-  image->header.biWidth = width;
-  image->height = height;
-  image->header.biHeight = -height;
-  image->header.biBitCount = 24;
-  return allocatePixels(image, rowStride(width, 24)) && (!alpha || allocateAlpha(image));
-}
-
 }  // namespace
 
 RasterImage* decodeTiff(const uint8_t* data, size_t size) {
@@ -385,8 +377,8 @@ RasterImage* decodeTiff(const uint8_t* data, size_t size) {
   // The header decides, before anything is allocated for the picture.
   if (!decodeFitsLimit({width, height, 24, alpha != Alpha::None, saturatedSum(bufferBytes, rgbaBytes)})) return nullptr;
 
-  RasterImageOwner image(newRasterImage());
-  if (!image || !shapeImage(image.get(), width, height, alpha != Alpha::None)) return nullptr;
+  RasterImageOwner image(newPicture(width, height, 24, alpha != Alpha::None));
+  if (!image) return nullptr;
   // Zeroed pages cost nothing until a decoder writes them: a tiny file
   // claiming a huge strip takes only the memory of what it decodes.
   const std::unique_ptr<uint8_t, BlockRelease> buffer(

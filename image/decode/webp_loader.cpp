@@ -52,17 +52,12 @@ RasterImage* decodeStill(const uint8_t* data, size_t size, const WebPBitstreamFe
   if (!decodeFitsLimit({features.width, features.height, 24, alpha,
                         (alpha ? outputBytes : 0) + libraryBytes(size, features)}))
     return nullptr;
-  RasterImageOwner image(newRasterImage());
+  RasterImageOwner image(newPicture(features.width, features.height, 24, alpha));
   if (!image) return nullptr;
-  image->header.biWidth = features.width;
-  image->height = features.height;
-  image->header.biHeight = -features.height;
-  image->header.biBitCount = 24;
-  if (!allocatePixels(image.get(), stride)) return nullptr;
   std::unique_ptr<uint8_t, BlockRelease> scratch;
   if (alpha) {
     scratch.reset(static_cast<uint8_t*>(allocateBlock(size_t(outputBytes))));
-    if (!scratch || !allocateAlpha(image.get())) return nullptr;
+    if (!scratch) return nullptr;
   }
   uint8_t* output = alpha ? scratch.get() : image->bits;
   std::unique_ptr<WebPIDecoder, DecoderDelete> decoder(

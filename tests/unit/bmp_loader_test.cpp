@@ -70,18 +70,6 @@ void expectCase(const Case& c, const PillowReading& reading) {
   expectSamePixels(*image, reading.picture, "Pillow");
 }
 
-// Every case decoded and compared with Pillow's reading, one run of Pillow for all.
-void expectSameAsPillow(const std::vector<Case>& cases) {
-  ScratchDir dir;
-  std::vector<std::string> paths;
-  for (size_t i = 0; i < cases.size(); ++i) {
-    paths.push_back(dir.file("case" + std::to_string(i) + ".bmp"));
-    writeFile(paths.back(), cases[i].reference.empty() ? cases[i].file : cases[i].reference);
-  }
-  const std::vector<PillowReading> readings = readWithPillow(paths);
-  for (size_t i = 0; i < cases.size(); ++i) expectCase(cases[i], readings[i]);
-}
-
 // A photograph-like picture with an alpha channel of its own, made by ImageMagick.
 std::string writeSourcePicture(const ScratchDir& dir, Size size) {
   const std::string path = dir.file("source-" + sizeName(size) + ".png");
@@ -127,7 +115,7 @@ TEST(BmpLoader, ImageMagickFilesMatchPillow) {
       cases.push_back({std::string(writer.name) + " " + sizeName(size), readFile(out), writer.kind, {}});
     }
   }
-  expectSameAsPillow(cases);
+  expectEachAgainstPillow(cases, ".bmp", expectCase);
 }
 
 // Pillow's writer: 1-bit, grey, palette and colour pictures, and RGBA written
@@ -152,7 +140,7 @@ TEST(BmpLoader, PillowFilesMatchPillow) {
                        mode.kind,
                        {}});
   }
-  expectSameAsPillow(cases);
+  expectEachAgainstPillow(cases, ".bmp", expectCase);
 }
 
 DibPicture withFields(DibPicture picture, uint32_t compression, std::vector<uint32_t> masks) {
@@ -250,7 +238,7 @@ TEST(BmpLoader, CraftedFilesMatchPillow) {
     std::fill(offsetLeftZero.begin() + 10, offsetLeftZero.begin() + 14, 0);
     cases.push_back({"8-bit, pixels' offset zero " + sizeName(size), offsetLeftZero, Kind::Indexed, {}});
   }
-  expectSameAsPillow(cases);
+  expectEachAgainstPillow(cases, ".bmp", expectCase);
 }
 
 // Indices with stretches of 0, runs of one and of two values, noise and
@@ -293,7 +281,7 @@ TEST(BmpLoader, RleFilesMatchTheirIndicesUncompressed) {
                        bmpFile(plain)});
     }
   }
-  expectSameAsPillow(cases);
+  expectEachAgainstPillow(cases, ".bmp", expectCase);
 }
 
 // The indices of an RLE picture 6 wide and 3 high, from a stream written by

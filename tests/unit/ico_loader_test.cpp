@@ -54,17 +54,6 @@ void expectCase(const Case& c, const PillowReading& reading) {
   expectSamePixels(*image, reading.picture, "Pillow");
 }
 
-void expectSameAsPillow(const std::vector<Case>& cases) {
-  ScratchDir dir;
-  std::vector<std::string> paths;
-  for (size_t i = 0; i < cases.size(); ++i) {
-    paths.push_back(dir.file("case" + std::to_string(i) + ".ico"));
-    writeFile(paths.back(), cases[i].reference.empty() ? cases[i].file : cases[i].reference);
-  }
-  const std::vector<PillowReading> readings = readWithPillow(paths);
-  for (size_t i = 0; i < cases.size(); ++i) expectCase(cases[i], readings[i]);
-}
-
 // A DIB entry of noise: colours (a full table below 16 bits, 5-5-5 at 16,
 // alpha of noise at 32) and a mask of noise.
 IconEntry dibEntry(int32_t width, int32_t height, uint16_t bitCount, uint32_t seed) {
@@ -98,7 +87,7 @@ TEST(IcoLoader, PillowIconsMatchPillow) {
   std::vector<Case> cases;
   for (const char* kind : {"png", "rgba", "p", "l", "1"})
     cases.push_back({std::string("Pillow ") + kind, readFile(out + kind + ".ico"), {}});
-  expectSameAsPillow(cases);
+  expectEachAgainstPillow(cases, ".ico", expectCase);
 }
 
 // One DIB entry of every depth and odd sizes, its mask of noise.
@@ -115,7 +104,7 @@ TEST(IcoLoader, CraftedDibEntriesMatchPillow) {
   }
   // 256 pixels a side, written 0 in the directory.
   cases.push_back({"8-bit 256x256", iconFile({dibEntry(256, 256, 8, 90)}), {}});
-  expectSameAsPillow(cases);
+  expectEachAgainstPillow(cases, ".ico", expectCase);
 }
 
 // A PNG entry of the given size, with alpha, written by ImageMagick.
@@ -145,7 +134,7 @@ TEST(IcoLoader, TheLargestEntryIsChosenAsPillowChoosesIt) {
        iconFile({dibEntry(16, 16, 32, 11), pngEntry(dir, 30, 30, 12), dibEntry(8, 8, 1, 13)}),
        {}},
   };
-  expectSameAsPillow(cases);
+  expectEachAgainstPillow(cases, ".ico", expectCase);
 }
 
 // Equal in size and depth, the first entry is shown (Pillow shows the last).
@@ -189,7 +178,7 @@ TEST(IcoLoader, EquivalentFilesMatchPillow) {
   tooLong.claimedBytes = int64_t(tooLong.data.size()) + 1000;
   cases.push_back(
       {"the largest entries point past the end", iconFile({pastTheEnd, small, tooLong}), iconFile({small})});
-  expectSameAsPillow(cases);
+  expectEachAgainstPillow(cases, ".ico", expectCase);
 }
 
 // A mask cut short leaves the rows it does not reach opaque; colour rows cut

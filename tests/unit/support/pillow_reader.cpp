@@ -5,7 +5,19 @@
 #include <cstdio>
 #include <string>
 
+#include "support/scratch_dir.h"
 #include "support/tool_runner.h"
+
+std::vector<PillowReading> readBytesWithPillow(const std::vector<std::vector<uint8_t>>& files,
+                                               const std::string& extension) {
+  ScratchDir dir;
+  std::vector<std::string> paths;
+  for (size_t i = 0; i < files.size(); ++i) {
+    paths.push_back(dir.file("case" + std::to_string(i) + extension));
+    writeFile(paths.back(), files[i]);
+  }
+  return readWithPillow(paths);
+}
 
 std::vector<PillowReading> readWithPillow(const std::vector<std::string>& paths, PillowCuts cuts) {
   std::string command = "/usr/bin/python3 '" VEMLO_SOURCE_DIR "/tests/unit/support/pillow_rgba.py' ";
