@@ -25,6 +25,15 @@
 
 namespace {
 
+// decodeHeif's picture and messages, less the note a 32-bit dav1d writes at
+// every AV1 decode: it caps the frame size libheif asks for at 8192 x 8192.
+CapturedDecode decodeHeifCapturing(const std::vector<uint8_t>& file) {
+  CapturedDecode decoded = decodeCapturing(decodeHeif, file);
+  const std::string note = "Frame size limit reduced from 1073741824 to 67108864.\n";
+  for (size_t at; (at = decoded.messages.find(note)) != std::string::npos;) decoded.messages.erase(at, note.size());
+  return decoded;
+}
+
 // A smooth picture with some texture, at 8 or 16 bits a sample; with alpha,
 // every seventh column clear, the next opaque, the rest graded.  The 8-bit
 // picture it is (16-bit samples by their high byte), colours premultiplied
@@ -199,14 +208,14 @@ TEST(HeifLoader, EveryPixelMatchesTheLibrariesOwnDecoders) {
     const std::string png = dir.file("source.png"), file = dir.file(std::string("picture.") + encoding.extension);
     const RgbaPicture source = writeSourcePng(png, encoding.source);
     run(withFiles(encoding.command, png, file));
-    const CapturedDecode decoded = decodeCapturing(decodeHeif, readFile(file));
+    const CapturedDecode decoded = decodeHeifCapturing(readFile(file));
     ASSERT_NE(decoded.image, nullptr) << decoded.messages;
     EXPECT_EQ(decoded.messages, "");
     expectWellFormed(*decoded.image, encoding.source.alpha);
     const RgbaPicture ours = rgbaOf(*decoded.image);
     const RgbaPicture reference = decodeWith(dir, "heif-convert --quiet", file);
     ASSERT_EQ(reference.width, encoding.source.width);
-    EXPECT_EQ(largestDifference(ours, reference), 0) << "against heif-convert";
+    EXPECT_LE(largestDifference(ours, reference), kFloatRounding) << "against heif-convert";
     if (std::string(encoding.extension) == "avif")
       EXPECT_LE(largestDifference(ours, decodeWith(dir, "avifdec -d 8 -u nearest", file)), kAvifdecLimit)
           << "against avifdec";
@@ -225,7 +234,7 @@ TEST(HeifLoader, PremultipliedAlphaComesStraight) {
     const std::string png = dir.file("source.png"), file = dir.file("picture.heif");
     writeSourcePng(png, {57, 43, true, 8, 31, true});
     run(withFiles(std::string(command) + " --premultiplied-alpha", png, file));
-    const CapturedDecode decoded = decodeCapturing(decodeHeif, readFile(file));
+    const CapturedDecode decoded = decodeHeifCapturing(readFile(file));
     ASSERT_NE(decoded.image, nullptr) << decoded.messages;
     const RgbaPicture ours = rgbaOf(*decoded.image);
     const RgbaPicture stored = decodeWith(dir, "heif-convert --quiet", file);
@@ -290,13 +299,13 @@ TEST(HeifLoader, GridDecodesWhole) {
     RgbaPicture whole;
     const Bytes file = losslessGrid(dir, grid, whole);
     writeFile(dir.file("grid.heic"), file);
-    const CapturedDecode decoded = decodeCapturing(decodeHeif, file);
+    const CapturedDecode decoded = decodeHeifCapturing(file);
     ASSERT_NE(decoded.image, nullptr) << decoded.messages;
     EXPECT_EQ(decoded.messages, "");
     expectWellFormed(*decoded.image, false);
     const RgbaPicture ours = rgbaOf(*decoded.image);
     EXPECT_LE(largestDifference(ours, topLeft(whole, grid.width, grid.height)), 1) << "against the source";
-    EXPECT_EQ(largestDifference(ours, decodeWith(dir, "heif-convert --quiet", dir.file("grid.heic"))), 0)
+    EXPECT_LE(largestDifference(ours, decodeWith(dir, "heif-convert --quiet", dir.file("grid.heic"))), kFloatRounding)
         << "against heif-convert";
   }
 }
@@ -310,7 +319,7 @@ TEST(HeifLoader, PictureComesAsStoredWithoutItsTransformations) {
   // Cropped to 80 x 60, turned a quarter, mirrored.
   const Bytes file = losslessGrid(dir, {2, 2, 64, 64, 120, 100}, whole, {80, 60, 1, true});
   writeFile(dir.file("turned.heic"), file);
-  const CapturedDecode decoded = decodeCapturing(decodeHeif, file);
+  const CapturedDecode decoded = decodeHeifCapturing(file);
   ASSERT_NE(decoded.image, nullptr) << decoded.messages;
   EXPECT_LE(largestDifference(rgbaOf(*decoded.image), topLeft(whole, 120, 100)), 1) << "against the source";
   const RgbaPicture transformed = decodeWith(dir, "heif-convert --quiet", dir.file("turned.heic"));
@@ -348,7 +357,7 @@ RgbaPicture libheifDecode(const Bytes& file) {
 // Nothing with a reason, or the picture libheif makes of the same bytes.
 // Returns whether there was a picture.
 bool expectLibheifsPictureOrNothing(const Bytes& file) {
-  const CapturedDecode decoded = decodeCapturing(decodeHeif, file);
+  const CapturedDecode decoded = decodeHeifCapturing(file);
   if (!decoded.image) {
     // The decoders may have had their say on stderr before libheif's reason.
     const size_t reason = decoded.messages.rfind("HEIF: ");
@@ -437,7 +446,7 @@ TEST(HeifLoader, SizesClaimingTooMuchAreRefused) {
     SCOPED_TRACE(c.name);
     Bytes file = readFile(dir.file(c.file));
     setImageSizes(file, c.width, c.height, c.index);
-    const CapturedDecode decoded = decodeCapturing(decodeHeif, file);
+    const CapturedDecode decoded = decodeHeifCapturing(file);
     EXPECT_EQ(decoded.image, nullptr);
     EXPECT_EQ(decoded.messages, c.message);
   }
@@ -457,7 +466,7 @@ TEST(HeifLoader, GridMadeOfItselfIsRefused) {
   ASSERT_NE(iref.size, 0u);
   ASSERT_EQ(file[iref.offset + iref.size - 1], 1);
   file[iref.offset + iref.size - 1] = 2;
-  const CapturedDecode decoded = decodeCapturing(decodeHeif, file);
+  const CapturedDecode decoded = decodeHeifCapturing(file);
   EXPECT_EQ(decoded.image, nullptr);
   EXPECT_EQ(decoded.messages, "HEIF: Invalid input: Unspecified: Image reference cycle\n");
 }
@@ -478,7 +487,7 @@ TEST(HeifLoader, FilesWithoutAPictureGiveNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const CapturedDecode decoded = decodeCapturing(decodeHeif, c.file);
+    const CapturedDecode decoded = decodeHeifCapturing(c.file);
     EXPECT_EQ(decoded.image, nullptr);
     EXPECT_EQ(decoded.messages, c.message);
   }
@@ -496,7 +505,7 @@ TEST(HeifLoader, ImgdumpDecodesHeicAndAvif) {
     run(withFiles(command, dir.file("source.png"), file));
     ASSERT_EQ(exitStatusOf(tool + " decode '" + file + "' '" + bmp + "'"), 0);
     const Bytes bytes = readFile(file);
-    const CapturedDecode decoded = decodeCapturing(decodeHeif, bytes);
+    const CapturedDecode decoded = decodeHeifCapturing(bytes);
     ASSERT_NE(decoded.image, nullptr);
     const Bytes written = readFile(bmp);
     const size_t pixelBytes = size_t(rowStride(21, 24)) * 13;

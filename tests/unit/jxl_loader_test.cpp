@@ -50,10 +50,6 @@ std::string loaderMessages(const CapturedDecode& decoded) {
 }
 
 
-// libjxl draws lossy pictures in floating point: the 32-bit x86 builds, which
-// do not assume SSE2, round a few samples one step away from the 64-bit djxl.
-constexpr int kFloatRounding = sizeof(void*) == 4 ? 1 : 0;
-
 // Our picture is djxl's, every pixel of it.
 void expectDjxlPicture(const CapturedDecode& decoded, const RgbaPicture& reference) {
   ASSERT_NE(decoded.image, nullptr) << decoded.messages;

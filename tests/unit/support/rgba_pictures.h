@@ -10,6 +10,11 @@
 
 #include "image/raster_image.h"
 
+// Libraries that draw in floating point (libjxl's lossy pipeline, libheif's
+// colour conversion): our 32-bit x86 builds, which do not assume SSE2, round
+// a few samples one step away from the 64-bit tools the tests compare with.
+constexpr int kFloatRounding = sizeof(void*) == 4 ? 1 : 0;
+
 struct RgbaPicture {
   int32_t width = 0, height = 0;
   std::vector<uint8_t> pixels;
