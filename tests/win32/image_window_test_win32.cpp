@@ -2,6 +2,7 @@
 // rectangles, regions, pixels, the help dialog and the foreground.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "support/app_fixture.h"
@@ -24,6 +25,13 @@ bool regionContains(HWND window, int x, int y) {
   const bool inside = GetWindowRgn(window, region) != ERROR && PtInRegion(region, x, y);
   DeleteObject(region);
   return inside;
+}
+
+// Whether each of red, green and blue is within tolerance of the expected.
+bool closeTo(COLORREF seen, COLORREF expected, int tolerance) {
+  return std::abs(GetRValue(seen) - GetRValue(expected)) <= tolerance &&
+         std::abs(GetGValue(seen) - GetGValue(expected)) <= tolerance &&
+         std::abs(GetBValue(seen) - GetBValue(expected)) <= tolerance;
 }
 
 bool hasWindowRegion(HWND window) {
@@ -218,4 +226,38 @@ TEST_F(ImageWindowWin32, TransparentPngShowsOverACheckerboardAndIsShapedByItsAlp
   EXPECT_TRUE(regionContains(window, 88, 58));
   EXPECT_FALSE(regionContains(window, 10, 10));
   EXPECT_FALSE(regionContains(window, 60, 40));
+}
+
+// A HEIC (libheif over libde265) and a lossless JPEG XL with a clear corner
+// (libjxl), as the Windows build links them: each opens at its size in its
+// colours, the HEIC's within its lossy coding, and the JPEG XL's clear
+// corner shows the checkerboard until a Ctrl-click cuts it away.
+TEST_F(ImageWindowWin32, HeicAndJpegXlOpenAtTheirSizeInTheirColours) {
+  const std::string fixtures = std::string("Z:") + VEMLO_SOURCE_DIR + "/tests/fixtures/";
+  const COLORREF quadrants[] = {RGB(200, 40, 30), RGB(30, 160, 40), RGB(40, 60, 200), RGB(230, 200, 40)};
+  const struct {
+    const char* file;
+    int tolerance;
+  } pictures[] = {{"heif/quadrants.heic", 3}, {"jxl/quadrants-clear-corner.jxl", 0}};
+  ImageWindow* opened = nullptr;  // the last, the JPEG XL, after the loop
+  for (const auto& picture : pictures) {
+    SCOPED_TRACE(picture.file);
+    opened = open(fixtures + picture.file);
+    HWND window = windowHandle(*opened);
+    const RECT rect = rectOf(window);
+    EXPECT_EQ(rect.right - rect.left, 64);
+    EXPECT_EQ(rect.bottom - rect.top, 48);
+    for (int quadrant = 0; quadrant < 4; ++quadrant) {
+      const COLORREF seen = windowPixel(window, 16 + 32 * (quadrant % 2), 18 + 24 * (quadrant / 2));
+      EXPECT_TRUE(closeTo(seen, quadrants[quadrant], picture.tolerance))
+          << "quadrant " << quadrant << ": " << std::hex << seen;
+    }
+  }
+  HWND clearCorner = windowHandle(*opened);
+  EXPECT_EQ(windowPixel(clearCorner, 1, 1), RGB(255, 255, 255));  // the checkerboard's squares
+  EXPECT_EQ(windowPixel(clearCorner, 9, 1), RGB(204, 204, 204));
+  opened->toggleTransparency();
+  EXPECT_FALSE(regionContains(clearCorner, 5, 5));
+  EXPECT_TRUE(regionContains(clearCorner, 20, 5));
+  EXPECT_TRUE(regionContains(clearCorner, 5, 20));
 }
