@@ -10,55 +10,9 @@
 #include <memory>
 
 #include "image/allocation.h"
+#include "image/decode/tiff_memory_file.h"
 
 namespace {
-
-// --- The file in memory --------------------------------------------------------
-
-// libtiff's view of the caller's buffer.  The buffer is also handed over as
-// the file's mapping, so strips are decoded where they lie instead of being
-// copied first; libtiff checks every strip against the mapped size and never
-// writes into a mapping.
-struct MemoryFile {
-  const uint8_t* data;
-  uint64_t size;
-  uint64_t position;  // may lie past the end, where reads find nothing
-};
-
-tmsize_t readFile(thandle_t handle, void* buffer, tmsize_t count) {
-  auto* file = static_cast<MemoryFile*>(handle);
-  if (count <= 0 || file->position >= file->size) return 0;
-  const uint64_t taken = std::min<uint64_t>(uint64_t(count), file->size - file->position);
-  std::memcpy(buffer, file->data + file->position, size_t(taken));
-  file->position += taken;
-  return tmsize_t(taken);
-}
-
-tmsize_t refuseWrite(thandle_t, void*, tmsize_t) { return -1; }
-
-toff_t seekFile(thandle_t handle, toff_t offset, int whence) {
-  auto* file = static_cast<MemoryFile*>(handle);
-  const uint64_t base = whence == SEEK_CUR ? file->position : whence == SEEK_END ? file->size : 0;
-  uint64_t target = 0;
-  if ((whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) ||
-      __builtin_add_overflow(base, offset, &target) || target > uint64_t(INT64_MAX))
-    return toff_t(-1);
-  file->position = target;
-  return target;
-}
-
-int closeFile(thandle_t) { return 0; }
-
-toff_t fileSize(thandle_t handle) { return static_cast<MemoryFile*>(handle)->size; }
-
-int mapFile(thandle_t handle, void** base, toff_t* size) {
-  auto* file = static_cast<MemoryFile*>(handle);
-  *base = const_cast<uint8_t*>(file->data);
-  *size = file->size;
-  return 1;
-}
-
-void unmapFile(thandle_t, void*, toff_t) {}
 
 // --- What libtiff says -----------------------------------------------------------
 
@@ -91,7 +45,7 @@ struct TiffClose {
   void operator()(TIFF* tiff) const { TIFFClose(tiff); }
 };
 
-TIFF* openInMemory(MemoryFile& file, Complaint& complaint) {
+TIFF* openInMemory(TiffMemoryFile& file, Complaint& complaint) {
   TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
   if (!options) return nullptr;
   // libtiff's own buffers (directory arrays, codec state) pass the same bound
@@ -99,8 +53,7 @@ TIFF* openInMemory(MemoryFile& file, Complaint& complaint) {
   TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t(kLargestDecodeBytes));
   TIFFOpenOptionsSetErrorHandlerExtR(options, keepFirstError, &complaint);
   TIFFOpenOptionsSetWarningHandlerExtR(options, dropWarning, nullptr);
-  TIFF* tiff = TIFFClientOpenExt("TIFF", "r", &file, readFile, refuseWrite, seekFile, closeFile, fileSize, mapFile,
-                                 unmapFile, options);
+  TIFF* tiff = openTiffInMemory(file, options);
   TIFFOpenOptionsFree(options);
   return tiff;
 }
@@ -343,7 +296,7 @@ uint32_t decodeBands(const Decode& decode) {
 }  // namespace
 
 RasterImage* decodeTiff(const uint8_t* data, size_t size) {
-  MemoryFile file = {data, size, 0};
+  TiffMemoryFile file = {data, size, 0};
   Complaint complaint;
   const std::unique_ptr<TIFF, TiffClose> tiff(openInMemory(file, complaint));
   if (!tiff) {

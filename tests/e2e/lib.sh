@@ -139,6 +139,16 @@ e2e_wait_geometry() {
   e2e_wait_until "window $1 at '$2' (X Y W H)" e2e_prints "$2" e2e_geometry "$1"
 }
 
+# e2e_open_centred FILE WIDTH HEIGHT: starts vemlo on FILE and waits for its
+# window at its size, centred on the 1280 × 1024 screen; sets window, x and y
+# (the caller's locals, when it has them).
+e2e_open_centred() {
+  e2e_launch "$(e2e_windows_path "$1")"
+  window="$(e2e_wait_window vemlo)"
+  x=$(((1280 - $2) / 2)); y=$(((1024 - $3) / 2))
+  e2e_wait_geometry "$window" "$x $y $2 $3"
+}
+
 # e2e_size XID: prints "WIDTH HEIGHT" of the window.
 e2e_size() { local x y w h; read -r x y w h <<<"$(e2e_geometry "$1")"; echo "$w $h"; }
 

@@ -9,11 +9,8 @@ convert -size 320x200 gradient:red-blue -quality 95 "$e2e_scratch/gradient.jpg"
 convert "$e2e_scratch/gradient.jpg" "$e2e_scratch/gradient-decoded.png"
 
 check_picture() {  # check_picture FILE REFERENCE WIDTH HEIGHT
-  e2e_launch "$(e2e_windows_path "$1")"
   local window x y
-  window="$(e2e_wait_window vemlo)"
-  x=$(((1280 - $3) / 2)); y=$(((1024 - $4) / 2))
-  e2e_wait_geometry "$window" "$x $y $3 $4"
+  e2e_open_centred "$1" "$3" "$4"
   e2e_wait_until "$1 to show as decoded" e2e_screen_shows "$x $y $3 $4" "$2"
 
   # A click at (x + 80, y + 40) reduces to ceil(w / 8) × ceil(h / 8) keeping that point.

@@ -30,10 +30,7 @@ pixels_are() {
 }
 
 for sticker in sticker.png sticker.avif; do
-  e2e_launch "$(e2e_windows_path "$e2e_scratch/$sticker")"
-  window="$(e2e_wait_window vemlo)"
-  x=$(((1280 - 200) / 2)); y=$(((1024 - 120) / 2))
-  e2e_wait_geometry "$window" "$x $y 200 120"
+  e2e_open_centred "$e2e_scratch/$sticker" 200 120
   e2e_wait_until "$sticker: the card over the checkerboard" \
     pixels_are "1 1 255 255 255" "9 1 204 204 204" "50 30 200 40 30"
 
@@ -48,10 +45,7 @@ for sticker in sticker.png sticker.avif; do
 done
 
 for photo in gradient.webp gradient.heic; do
-  e2e_launch "$(e2e_windows_path "$e2e_scratch/$photo")"
-  window="$(e2e_wait_window vemlo)"
-  x=$(((1280 - 240) / 2)); y=$(((1024 - 160) / 2))
-  e2e_wait_geometry "$window" "$x $y 240 160"
+  e2e_open_centred "$e2e_scratch/$photo" 240 160
   # A click at (x + 80, y + 40) reduces to 30 × 20 at factor 8 keeping that point.
   xdotool mousemove $((x + 80)) $((y + 40)) click 1
   e2e_wait_geometry "$window" "$((x + 80 - 10)) $((y + 40 - 5)) 30 20"
