@@ -10,6 +10,7 @@
 #include <webp/encode.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,7 @@
 #include "image/decode/heif_loader.h"
 #include "image/decode/ico_loader.h"
 #include "image/image_reduction.h"
+#include "image/orientation.h"
 #include "image/decode/jpeg_loader.h"
 #include "image/decode/jxl_loader.h"
 #include "image/decode/png_loader.h"
@@ -264,6 +266,28 @@ TEST(AllocationFailure, Reduction) {
     ImagePtr reduced;
     refuseEachRequest([] {}, [&] { reduced.reset(reduceImage(source, 3)); },
                       [&] { return describe(ImagePtr(std::move(reduced)).get()); }, is("nothing"));
+  }
+}
+
+// A quarter turn takes the turned copy's record, planes and row table; the
+// half turn is done in place and takes nothing.  Refused, the picture stays
+// as stored.
+TEST(AllocationFailure, Orientation) {
+  const std::function<ImagePtr()> pictures[] = {
+      boxesPicture, alphaPicture, [] { return ImagePtr(loadJpeg(kPatternJpeg.c_str())); }};
+  for (const auto& make : pictures) {
+    const ImagePtr original = make();
+    const std::string stored = "stored " + describe(original.get());
+    const uint64_t turnRequests = original->alpha ? 4 : 3;  // the record, its pixels, rows and alpha
+    for (const Orientation orientation : {Orientation::TurnClockwise, Orientation::Turn180}) {
+      ImagePtr picture;
+      bool turned = false;
+      const uint64_t requests = refuseEachRequest(
+          [&] { picture = make(); }, [&] { turned = orientImage(picture.get(), orientation); },
+          [&] { return (turned ? "turned " : "stored ") + describe(ImagePtr(std::move(picture)).get()); },
+          is(stored));
+      EXPECT_EQ(requests, orientation == Orientation::Turn180 ? 0 : turnRequests);
+    }
   }
 }
 
