@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -32,22 +33,24 @@ Orientation orientationOf(const Motion& motion) {
   return Orientation::AsStored;  // not reached: the eight cover every motion
 }
 
-// One plane of a picture: height rows of stride bytes, width pixels of
-// PixelBytes each.
-struct Plane {
-  uint8_t* data;
+// Rows of one plane: height rows of stride bytes from data, width pixels each.
+template <typename Byte>
+struct Rows {
+  Byte* data;
   size_t stride;
   int32_t width, height;
 
-  uint8_t* row(int32_t r) const { return data + size_t(r) * stride; }
+  Byte* row(int32_t r) const { return data + size_t(r) * stride; }
 };
+using SourceRows = Rows<const uint8_t>;
+using TargetRows = Rows<uint8_t>;
 
-Plane colourPlane(const RasterImage& image) {
+TargetRows colourRows(const RasterImage& image) {
   return {image.bits, size_t(rowStride(image.header.biWidth, image.header.biBitCount)), image.header.biWidth,
           image.height};
 }
 
-Plane alphaPlane(const RasterImage& image) {
+TargetRows alphaRows(const RasterImage& image) {
   return {image.alpha, size_t(rowStride(image.header.biWidth, 8)), image.header.biWidth, image.height};
 }
 
@@ -60,8 +63,9 @@ void mirrorRowPair(uint8_t* top, uint8_t* bottom, int32_t width) {
     std::swap_ranges(top + PixelBytes * x, top + PixelBytes * (x + 1), bottom + PixelBytes * (width - 1 - x));
 }
 
+// The mirrors of a motion without transposition, in place.
 template <int PixelBytes>
-void mirrorPlane(const Plane& plane, const Motion& motion) {
+void mirrorInPlace(const TargetRows& plane, const Motion& motion) {
   const int32_t visited = motion.mirrorTopBottom ? (plane.height + 1) / 2 : plane.height;
   for (int32_t r = 0; r < visited; ++r) {
     uint8_t* top = plane.row(r);
@@ -73,51 +77,75 @@ void mirrorPlane(const Plane& plane, const Motion& motion) {
   }
 }
 
-// Pixels per side of the tiles the transposition walks: a tile's source rows
-// and turned rows (64 × 192 bytes each at 3 bytes a pixel) stay in the
-// first-level cache while it is done.
-constexpr int32_t kTile = 64;
+// Where a band of the stored picture goes: its rows are rows first,
+// first + 1, ... of a picture storedHeight rows high.
+struct Band {
+  SourceRows rows;
+  int32_t first, storedHeight;
+};
 
-// Fills turned (source.height wide, source.width high) with the source
-// transposed, then mirrored as the motion says.  Tile by tile, each turned row
-// piece written left to right from a source column read down or up.
+// The band's rows copied to their rows of target, mirrored as the motion
+// (without transposition) says.
 template <int PixelBytes>
-void transposePlane(const Plane& source, const Plane& turned, const Motion& motion) {
-  const ptrdiff_t step = motion.mirrorLeftRight ? -ptrdiff_t(source.stride) : ptrdiff_t(source.stride);
-  for (int32_t tileTop = 0; tileTop < turned.height; tileTop += kTile) {
-    const int32_t tileBottom = std::min(tileTop + kTile, turned.height);
-    for (int32_t tileLeft = 0; tileLeft < turned.width; tileLeft += kTile) {
-      const int32_t tileRight = std::min(tileLeft + kTile, turned.width);
-      const int32_t firstSourceRow = motion.mirrorLeftRight ? source.height - 1 - tileLeft : tileLeft;
-      for (int32_t y = tileTop; y < tileBottom; ++y) {
-        const int32_t sourceColumn = motion.mirrorTopBottom ? source.width - 1 - y : y;
-        const uint8_t* in = source.row(firstSourceRow) + PixelBytes * sourceColumn;
-        uint8_t* out = turned.row(y) + PixelBytes * tileLeft;
-        for (int32_t x = tileLeft; x < tileRight; ++x, in += step, out += PixelBytes)
-          std::memcpy(out, in, PixelBytes);
+void copyBand(const Band& band, const TargetRows& target, const Motion& motion) {
+  const int32_t width = band.rows.width;
+  for (int32_t r = 0; r < band.rows.height; ++r) {
+    const int32_t stored = band.first + r;
+    const uint8_t* in = band.rows.row(r);
+    uint8_t* out = target.row(motion.mirrorTopBottom ? band.storedHeight - 1 - stored : stored);
+    if (!motion.mirrorLeftRight) {
+      std::memcpy(out, in, size_t(width) * PixelBytes);
+      continue;
+    }
+    for (int32_t x = 0; x < width; ++x) std::memcpy(out + PixelBytes * (width - 1 - x), in + PixelBytes * x, PixelBytes);
+  }
+}
+
+// Pixels per side of the tiles the transposition moves at a time.  A tile is
+// read from the source row by row into a buffer in the first-level cache,
+// then written to the target row by row: both planes are walked along their
+// rows, and only the buffer down its columns.  Measured on the 24-megapixel
+// photo: 128 (48 KiB at 3 bytes a pixel) takes 0.55 of the time of tiles of
+// 64 walked down the source's columns directly, and 0.8 of 64 buffered.
+constexpr int32_t kTile = 128;
+
+// The band transposed into target, then mirrored as the motion says: stored
+// row r becomes target column r (or storedHeight - 1 - r when mirrored
+// left-right), stored column x target row x (or width - 1 - x when mirrored
+// top-bottom).
+template <int PixelBytes>
+void transposeBand(const Band& band, const TargetRows& target, const Motion& motion) {
+  constexpr size_t kTileStride = size_t(kTile) * PixelBytes;
+  uint8_t tile[kTile * kTileStride];
+  const SourceRows& source = band.rows;
+  for (int32_t top = 0; top < source.height; top += kTile) {
+    const int32_t rows = std::min(kTile, source.height - top);
+    for (int32_t left = 0; left < source.width; left += kTile) {
+      const int32_t columns = std::min(kTile, source.width - left);
+      for (int32_t r = 0; r < rows; ++r)
+        std::memcpy(tile + size_t(r) * kTileStride, source.row(top + r) + size_t(left) * PixelBytes,
+                    size_t(columns) * PixelBytes);
+      // The tile's rows land in target columns [firstColumn, firstColumn + rows),
+      // its last row first when mirrored left-right.
+      const int32_t stored = band.first + top;
+      const int32_t firstColumn = motion.mirrorLeftRight ? band.storedHeight - stored - rows : stored;
+      const ptrdiff_t step = motion.mirrorLeftRight ? -ptrdiff_t(kTileStride) : ptrdiff_t(kTileStride);
+      for (int32_t c = 0; c < columns; ++c) {
+        const int32_t x = left + c;
+        uint8_t* out = target.row(motion.mirrorTopBottom ? source.width - 1 - x : x) + size_t(firstColumn) * PixelBytes;
+        const uint8_t* in = tile + (motion.mirrorLeftRight ? size_t(rows - 1) * kTileStride : 0) + size_t(c) * PixelBytes;
+        for (int32_t r = 0; r < rows; ++r, in += step, out += PixelBytes) std::memcpy(out, in, PixelBytes);
       }
     }
   }
 }
 
 template <int PixelBytes>
-void movePlane(const Plane& plane, const Plane& turned, const Motion& motion) {
+void placeBand(const Band& band, const TargetRows& target, const Motion& motion) {
   if (motion.transpose)
-    transposePlane<PixelBytes>(plane, turned, motion);
+    transposeBand<PixelBytes>(band, target, motion);
   else
-    mirrorPlane<PixelBytes>(plane, motion);
-}
-
-// Applies the motion to the colour plane and the alpha plane; turned is the
-// turned record when the motion transposes.
-void moveImage(const RasterImage& image, const RasterImage* turned, const Motion& motion) {
-  const Plane colour = colourPlane(image);
-  const Plane turnedColour = turned ? colourPlane(*turned) : colour;
-  if (image.header.biBitCount == 8)
-    movePlane<1>(colour, turnedColour, motion);
-  else
-    movePlane<3>(colour, turnedColour, motion);
-  if (image.alpha) movePlane<1>(alphaPlane(image), turned ? alphaPlane(*turned) : alphaPlane(image), motion);
+    copyBand<PixelBytes>(band, target, motion);
 }
 
 // Bytes a picture of the size holds, counted as decodeFitsLimit counts them
@@ -156,6 +184,25 @@ Orientation composed(Orientation first, Orientation then) {
                         (carried ? a.mirrorLeftRight : a.mirrorTopBottom) != b.mirrorTopBottom});
 }
 
+bool placeOrientedRows(RasterImage* oriented, Orientation orientation, const StoredRows& rows) {
+  const Motion motion = motionOf(orientation);
+  const int32_t width = motion.transpose ? oriented->height : oriented->header.biWidth;
+  const int32_t height = motion.transpose ? oriented->header.biWidth : oriented->height;
+  const int32_t bitCount = oriented->header.biBitCount;
+  if (rows.first < 0 || rows.count < 0 || rows.first > height - rows.count || (bitCount != 8 && bitCount != 24) ||
+      (rows.alpha != nullptr) != (oriented->alpha != nullptr))
+    return false;
+  const Band colour{{rows.colour, rows.colourStride, width, rows.count}, rows.first, height};
+  if (bitCount == 8)
+    placeBand<1>(colour, colourRows(*oriented), motion);
+  else
+    placeBand<3>(colour, colourRows(*oriented), motion);
+  if (rows.alpha)
+    placeBand<1>({{rows.alpha, rows.alphaStride, width, rows.count}, rows.first, height}, alphaRows(*oriented),
+                 motion);
+  return true;
+}
+
 bool orientImage(RasterImage* image, Orientation orientation) {
   const Motion motion = motionOf(orientation);
   const int32_t width = image->header.biWidth, height = image->height, bitCount = image->header.biBitCount;
@@ -164,7 +211,11 @@ bool orientImage(RasterImage* image, Orientation orientation) {
     return false;
   }
   if (!motion.transpose) {
-    moveImage(*image, nullptr, motion);
+    if (bitCount == 8)
+      mirrorInPlace<1>(colourRows(*image), motion);
+    else
+      mirrorInPlace<3>(colourRows(*image), motion);
+    if (image->alpha) mirrorInPlace<1>(alphaRows(*image), motion);
     return true;
   }
   if (!turnedCopyFits(*image)) {
@@ -178,7 +229,9 @@ bool orientImage(RasterImage* image, Orientation orientation) {
                  height);
     return false;
   }
-  moveImage(*image, turned.get(), motion);
+  const TargetRows colour = colourRows(*image), alpha = alphaRows(*image);
+  placeOrientedRows(turned.get(), orientation,
+                    {colour.data, colour.stride, image->alpha, image->alpha ? alpha.stride : 0, 0, height});
   // The record takes the turned planes and size; the temporary one leaves
   // with the stored planes.
   std::swap(image->bits, turned->bits);

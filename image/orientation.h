@@ -34,6 +34,23 @@ bool swapsSides(Orientation orientation);
 // The one orientation that does what first and then then do, in that order.
 Orientation composed(Orientation first, Orientation then);
 
+// A band of a picture's rows as stored, as a loader decodes them.
+struct StoredRows {
+  const uint8_t* colour;  // count rows of colourStride bytes at the picture's bit count
+  size_t colourStride;
+  const uint8_t* alpha;   // count rows of alphaStride bytes, one a pixel; nothing without alpha
+  size_t alphaStride;
+  int32_t first, count;   // rows [first, first + count) of the stored picture
+};
+
+// Puts the band where it belongs in oriented, the picture made for the
+// orientation: the stored picture's size (its sides swapped when swapsSides),
+// bit count and alpha plane.  A loader that decodes a band at a time so turns
+// the picture as it decodes, with no stored copy beside it.  False, with
+// nothing placed, when the band does not lie within the stored picture or
+// does not match oriented's planes.
+bool placeOrientedRows(RasterImage* oriented, Orientation orientation, const StoredRows& rows);
+
 // Turns the picture in place: its planes are replaced by the turned ones (the
 // record, its colour table and its bit count stay).  False, the picture left
 // as stored, after a line on stderr when a quarter turn or a transposition

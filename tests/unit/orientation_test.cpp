@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -82,9 +84,28 @@ std::string difference(const RgbaPicture& ours, const RgbaPicture& reference) {
   return {};
 }
 
+// The stored picture placed into a new oriented one in bands of 1, 7 and 130
+// rows in turn, as a loader that decodes a band at a time places them.
+ImagePtr placedInBands(const RasterImage& stored, Orientation orientation) {
+  const int32_t width = stored.header.biWidth, height = stored.height, bitCount = stored.header.biBitCount;
+  const bool swaps = swapsSides(orientation);
+  ImagePtr oriented(newPicture(swaps ? height : width, swaps ? width : height, bitCount, stored.alpha != nullptr));
+  std::memcpy(oriented->colours, stored.colours, sizeof stored.colours);
+  const int32_t bands[] = {1, 7, 130};
+  for (int32_t first = 0, band = 0; first < height; ++band) {
+    const int32_t count = std::min(bands[band % 3], height - first);
+    const StoredRows rows{stored.rows[first], size_t(rowStride(width, bitCount)),
+                          stored.alpha ? alphaRow(&stored, first) : nullptr, size_t(rowStride(width, 8)), first, count};
+    EXPECT_TRUE(placeOrientedRows(oriented.get(), orientation, rows));
+    first += count;
+  }
+  return oriented;
+}
+
 // Non-square pictures, with and without row padding, of every kind; pictures
 // of one pixel, one row and one column; and pictures of several tiles with
-// pieces of tiles at their edges.
+// pieces of tiles at their edges.  Each turned whole by orientImage and
+// placed band by band by placeOrientedRows.
 TEST(Orientation, EveryOrientationBesidePillow) {
   const Layout layouts[] = {
       {5, 3, 24, false}, {7, 4, 24, false}, {5, 3, 8, false}, {6, 4, 8, false},   {5, 3, 24, true},
@@ -117,6 +138,9 @@ TEST(Orientation, EveryOrientationBesidePillow) {
       const RgbaPicture pillow = pictureOfFile(readFile(paths[i] + "." + std::to_string(int(orientation))));
       EXPECT_EQ(difference(rgbaOf(*image), pillow), "");
       EXPECT_EQ(image->header.biWidth, swapsSides(orientation) ? layout.height : layout.width);
+      const ImagePtr banded = placedInBands(*picture(layout), orientation);
+      EXPECT_TRUE(paddingIsZero(*banded));
+      EXPECT_EQ(difference(rgbaOf(*banded), pillow), "");
     }
   }
 }
@@ -171,6 +195,27 @@ TEST(Orientation, CompositionIsTheGroupsProduct) {
 TEST(Orientation, NumbersOutsideOneToEightAreAsStored) {
   for (const int number : {-1, 0, 9, 255}) EXPECT_EQ(orientationOfNumber(number), Orientation::AsStored) << number;
   for (int number = 1; number <= 8; ++number) EXPECT_EQ(int(orientationOfNumber(number)), number);
+}
+
+// A band that does not lie within the stored picture, or whose alpha does
+// not match the picture's, is placed nowhere.
+TEST(Orientation, BandsOutsideThePictureArePlacedNowhere) {
+  const ImagePtr stored = picture({5, 3, 24, true});
+  const uint8_t* colour = stored->rows[0];
+  const uint8_t* alpha = alphaRow(stored.get(), 0);
+  const StoredRows bands[] = {
+      {colour, 16, alpha, 8, -1, 2}, {colour, 16, alpha, 8, 2, 2},    {colour, 16, alpha, 8, 0, -1},
+      {colour, 16, alpha, 8, 4, 0},  {colour, 16, nullptr, 8, 0, 3},  {colour, 16, alpha, 8, INT32_MAX, 2},
+  };
+  for (const Orientation orientation : {Orientation::MirrorTopBottom, Orientation::TurnClockwise}) {
+    const bool swaps = swapsSides(orientation);
+    const ImagePtr oriented(newPicture(swaps ? 3 : 5, swaps ? 5 : 3, 24, true));
+    for (const StoredRows& band : bands)
+      EXPECT_FALSE(placeOrientedRows(oriented.get(), orientation, band)) << band.first << "+" << band.count;
+    const ImagePtr opaque(newPicture(swaps ? 3 : 5, swaps ? 5 : 3, 24, false));
+    EXPECT_FALSE(placeOrientedRows(opaque.get(), orientation, {colour, 16, alpha, 8, 0, 3}));
+    for (int32_t y = 0; y < oriented->height; ++y) EXPECT_TRUE(rowIsZero(*oriented, y)) << y;
+  }
 }
 
 // A picture within the decode bound whose turned copy would pass it keeps
