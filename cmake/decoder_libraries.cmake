@@ -23,6 +23,8 @@ foreach(names heif de265 dav1d jxl_threads jxl_dec/jxl hwy brotlidec brotlicommo
   target_link_libraries(vemlo_decoder_libraries INTERFACE ${VEMLO_${name}_LIBRARY})
 endforeach()
 target_link_libraries(vemlo_decoder_libraries INTERFACE JPEG::JPEG ZLIB::ZLIB Threads::Threads)
+# lcms2.h marks parameters register, which C++17 no longer has, unless told not to.
+target_compile_definitions(vemlo_decoder_libraries INTERFACE CMS_NO_REGISTER_KEYWORD)
 
 if(WIN32)
   # Without these the headers declare the static libraries' functions

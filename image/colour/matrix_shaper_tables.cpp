@@ -117,7 +117,7 @@ bool prepareMatrixShaperTables(MatrixShaperTables& tables, cmsHPROFILE source, c
   for (int v = 0; v < 256; ++v) {
     for (int i = 0; i < 3; ++i) {
       int64_t word = 0;
-      for (int o = 0; o < 3; ++o) word += int64_t{share[o][i][v] - (i == 0 ? low[o] : 0)} << (kFieldBits * o);
+      for (int o = 0; o < 3; ++o) word += int64_t{share[o][i][v] - (i == 0 ? low[o] : 0)} * (int64_t{1} << (kFieldBits * o));
       tables.shares[i][v] = uint64_t(word);
     }
   }
