@@ -113,8 +113,10 @@ ToneCurveOwner newHdrCurve(cmsContext context, double (*light)(double)) {
   return ToneCurveOwner(cmsBuildTabulatedToneCurveFloat(context, kHdrCurvePoints, values));
 }
 
-// A chromaticity a primary or white may have: finite, within the diagram's square.
-bool plausible(Chromaticity c) { return c.x > 0 && c.y > 0 && c.x + c.y <= 1; }
+// A chromaticity a primary or white may have: a number, within the triangle
+// x, y ≥ 0, x + y ≤ 1 (a hair beyond it, where primaries on its edge are
+// summed in extended precision), above its bottom, where Y = 1 is undefined.
+bool plausible(Chromaticity c) { return c.x >= 0 && c.y > 0 && c.x + c.y <= 1 + 1e-9; }
 
 bool plausible(const Chromaticities& c) {
   return plausible(c.red) && plausible(c.green) && plausible(c.blue) && plausible(c.white);

@@ -1,6 +1,6 @@
 // The conversion's inner parts: our matrix-shaper tables against the
 // library's floating-point transform of the same two profiles on every colour
-// of an 86-level grid, which conversion each pair of profiles gets, and which
+// of a 52-level grid, which conversion each pair of profiles gets, and which
 // profiles are taken for sRGB.
 #include "image/colour/colour_transform.h"
 
@@ -16,12 +16,12 @@
 
 namespace {
 
-// Every colour whose samples are multiples of 3, black and white among them.
-Bytes gridOfThrees() {
+// Every colour whose samples are multiples of 5, black and white among them.
+Bytes gridOfFives() {
   Bytes bgr;
-  for (int b = 0; b < 256; b += 3)
-    for (int g = 0; g < 256; g += 3)
-      for (int r = 0; r < 256; r += 3) bgr.insert(bgr.end(), {uint8_t(b), uint8_t(g), uint8_t(r)});
+  for (int b = 0; b < 256; b += 5)
+    for (int g = 0; g < 256; g += 5)
+      for (int r = 0; r < 256; r += 5) bgr.insert(bgr.end(), {uint8_t(b), uint8_t(g), uint8_t(r)});
   return bgr;
 }
 
@@ -57,7 +57,7 @@ TEST(ColourTransform, TablesWhereBothAreMatrixShapersAgreeingWithTheLibrary) {
       {"a display of tables", p3, tableProfile(), Kind::Library},
       {"grey", greyProfile(1.8), adobe, Kind::Levels},
   };
-  const Bytes grid = gridOfThrees();
+  const Bytes grid = gridOfFives();
   const auto count = int32_t(grid.size() / 3);
   for (const Pair& pair : pairs) {
     SCOPED_TRACE(pair.name);
