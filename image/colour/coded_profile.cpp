@@ -21,16 +21,16 @@ struct CodedPrimaries {
 // H.273 colour_primaries with chromaticities a display can show (not 10,
 // CIE XYZ itself).
 constexpr CodedPrimaries kPrimaries[] = {
-    {1, kSrgbPrimaries},                                                // BT.709, sRGB
-    {4, {{0.67, 0.33}, {0.21, 0.71}, {0.14, 0.08}, kIlluminantC}},      // BT.470 System M
-    {5, {{0.64, 0.33}, {0.29, 0.60}, {0.15, 0.06}, kD65}},              // BT.601 625 lines
-    {6, kBt601Primaries},                                               // BT.601 525 lines
-    {7, kBt601Primaries},                                               // SMPTE 240M
+    {1, kSrgbPrimaries},                                                  // BT.709, sRGB
+    {4, {{0.67, 0.33}, {0.21, 0.71}, {0.14, 0.08}, kIlluminantC}},        // BT.470 System M
+    {5, {{0.64, 0.33}, {0.29, 0.60}, {0.15, 0.06}, kD65}},                // BT.601 625 lines
+    {6, kBt601Primaries},                                                 // BT.601 525 lines
+    {7, kBt601Primaries},                                                 // SMPTE 240M
     {8, {{0.681, 0.319}, {0.243, 0.692}, {0.145, 0.049}, kIlluminantC}},  // generic film
-    {9, {{0.708, 0.292}, {0.170, 0.797}, {0.131, 0.046}, kD65}},        // BT.2020, BT.2100
-    {11, {kP3Red, kP3Green, kP3Blue, kDciWhite}},                       // DCI-P3
-    {12, {kP3Red, kP3Green, kP3Blue, kD65}},                            // Display P3
-    {22, {{0.630, 0.340}, {0.295, 0.605}, {0.155, 0.077}, kD65}},       // EBU Tech 3213-E
+    {9, {{0.708, 0.292}, {0.170, 0.797}, {0.131, 0.046}, kD65}},          // BT.2020, BT.2100
+    {11, {kP3Red, kP3Green, kP3Blue, kDciWhite}},                         // DCI-P3
+    {12, {kP3Red, kP3Green, kP3Blue, kD65}},                              // Display P3
+    {22, {{0.630, 0.340}, {0.295, 0.605}, {0.155, 0.077}, kD65}},         // EBU Tech 3213-E
 };
 
 // The library's parametric curve of type 4: linear = (a·v + b)^g from v = d
@@ -58,7 +58,7 @@ const CodedTransfer kTransfers[] = {
     {1, Shape::Parametric, kBt709Curve},
     {4, Shape::Parametric, power(2.2)},
     {5, Shape::Parametric, power(2.8)},
-    {6, Shape::Parametric, kBt709Curve},  // BT.601
+    {6, Shape::Parametric, kBt709Curve},                                               // BT.601
     {7, Shape::Parametric, {1 / 0.45, 1 / 1.1115, 0.1115 / 1.1115, 1 / 4.0, 0.0913}},  // SMPTE 240M
     {8, Shape::Parametric, power(1)},
     {11, Shape::Parametric, kBt709Curve},

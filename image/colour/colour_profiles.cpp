@@ -58,8 +58,8 @@ ProfileOwner openPictureProfile(const LcmsSession& session, const PictureColour&
 ProfileOwner openDisplayProfile(const LcmsSession& session, const DisplayColour& display) {
   if (display.profile.size == 0) return ProfileOwner(cmsCreate_sRGBProfileTHR(session.context()));
   if (display.profile.size > UINT32_MAX) return nullptr;
-  return ProfileOwner(cmsOpenProfileFromMemTHR(session.context(), display.profile.bytes.get(),
-                                               cmsUInt32Number(display.profile.size)));
+  return ProfileOwner(
+      cmsOpenProfileFromMemTHR(session.context(), display.profile.bytes.get(), cmsUInt32Number(display.profile.size)));
 }
 
 bool servesPicture(cmsHPROFILE profile, cmsColorSpaceSignature space) {

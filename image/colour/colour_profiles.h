@@ -5,8 +5,7 @@
 #include "image/colour/picture_colour.h"
 
 // The tags of an RGB matrix-shaper's colorants and curves, red, green, blue.
-constexpr cmsTagSignature kColorantTags[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag,
-                                              cmsSigBlueColorantTag};
+constexpr cmsTagSignature kColorantTags[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag, cmsSigBlueColorantTag};
 constexpr cmsTagSignature kCurveTags[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
 
 // The picture's profile: its ICC bytes as the library reads them, its code

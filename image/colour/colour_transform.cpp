@@ -18,8 +18,8 @@ bool prepareColourTransform(ColourTransform& transform, const LcmsSession& sessi
     return !session.memoryWasShort();
   }
   const bool grey = cmsGetColorSpace(source) == cmsSigGrayData;
-  transform.library.reset(cmsCreateTransformTHR(session.context(), source, grey ? TYPE_GRAY_8 : TYPE_BGR_8,
-                                                destination, TYPE_BGR_8, INTENT_PERCEPTUAL, 0));
+  transform.library.reset(cmsCreateTransformTHR(session.context(), source, grey ? TYPE_GRAY_8 : TYPE_BGR_8, destination,
+                                                TYPE_BGR_8, INTENT_PERCEPTUAL, 0));
   if (!transform.library || session.memoryWasShort()) return false;
   transform.kind = ColourTransform::Kind::Library;
   if (!grey) return true;
@@ -37,9 +37,7 @@ bool prepareColourTransform(ColourTransform& transform, const LcmsSession& sessi
 
 void applyColourTransform(const ColourTransform& transform, uint8_t* bgr, int32_t count) {
   switch (transform.kind) {
-    case ColourTransform::Kind::MatrixShaper:
-      applyMatrixShaperTables(transform.tables, bgr, count);
-      return;
+    case ColourTransform::Kind::MatrixShaper: applyMatrixShaperTables(transform.tables, bgr, count); return;
     case ColourTransform::Kind::Levels:
       for (int32_t k = 0; k < count; ++k, bgr += 3)
         for (int s = 0; s < 3; ++s) bgr[s] = transform.levels[s][bgr[s]];

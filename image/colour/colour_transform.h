@@ -14,9 +14,9 @@ struct ColourTransform {
     Library,       // anything else: the library's transform
   };
   Kind kind = Kind::Library;
-  MatrixShaperTables tables;     // of MatrixShaper
-  uint8_t levels[3][256] = {};   // of Levels, by sample (blue, green, red)
-  TransformOwner library;        // of Library
+  MatrixShaperTables tables;    // of MatrixShaper
+  uint8_t levels[3][256] = {};  // of Levels, by sample (blue, green, red)
+  TransformOwner library;       // of Library
 };
 
 // Prepares the conversion from source, an RGB or grey profile, to

@@ -15,9 +15,13 @@ constexpr size_t kReserveBytes = size_t{64} << 10;
 }  // namespace
 
 // Read only, though the library's signature asks for a mutable plug-in.
-cmsPluginMemHandler LcmsSession::doorMemory_ = {
-    {cmsPluginMagicNumber, LCMS_VERSION, cmsPluginMemHandlerSig, nullptr}, allocate, release, reallocate,
-    nullptr, nullptr, nullptr};
+cmsPluginMemHandler LcmsSession::doorMemory_ = {{cmsPluginMagicNumber, LCMS_VERSION, cmsPluginMemHandlerSig, nullptr},
+                                                allocate,
+                                                release,
+                                                reallocate,
+                                                nullptr,
+                                                nullptr,
+                                                nullptr};
 
 LcmsSession::LcmsSession() : failuresBefore_(allocationFailureCount()), blocks_{&blocks_, &blocks_, 0, false} {
   reserve_.reset(static_cast<uint8_t*>(allocateBlock(kReserveBytes)));
@@ -39,8 +43,11 @@ bool LcmsSession::memoryWasShort() const { return allocationFailureCount() != fa
 LcmsSession::Block* LcmsSession::take(size_t bytes) {
   const size_t blockBytes = sizeof(Block) + (bytes + sizeof(Block) - 1) / sizeof(Block) * sizeof(Block);
   Block* block = nullptr;
-  if (bytes <= kLargestBlock) block = static_cast<Block*>(allocateBlock(blockBytes));
-  else noteAllocationFailure();
+  if (bytes <= kLargestBlock) {
+    block = static_cast<Block*>(allocateBlock(blockBytes));
+  } else {
+    noteAllocationFailure();
+  }
   const bool reserved = !block && reserve_ && blockBytes <= kReserveBytes - reserveUsed_;
   if (reserved) {
     block = reinterpret_cast<Block*>(reserve_.get() + reserveUsed_);

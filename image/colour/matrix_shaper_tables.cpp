@@ -20,7 +20,7 @@ constexpr int kFieldBits = 21;
 constexpr uint64_t kFieldMask = (uint64_t{1} << kFieldBits) - 1;
 // The weights of a row of the combined matrix add up to about 3 between the
 // widest colour spaces and sRGB; beyond 8 the pair is no real one and the
-// library converts.  This keeps every field below 2^19 and the tables small.
+// library converts.  This keeps the fields and the tables small.
 constexpr double kLargestRowWeight = 8;
 
 // The profile's channel (red, green, blue) of sample s of a pixel (blue, green, red).
@@ -112,12 +112,13 @@ bool prepareMatrixShaperTables(MatrixShaperTables& tables, cmsHPROFILE source, c
       high[o] += *std::max_element(share[o][i], share[o][i] + 256);
     }
   }
-  // The offsets ride on the blue sample's shares; row weights of at most 16
-  // keep every field below 2^18.
+  // The offsets ride on the blue sample's shares.  The bound on row weights
+  // keeps every field's sums below 2^20, so no field carries into the next.
   for (int v = 0; v < 256; ++v) {
     for (int i = 0; i < 3; ++i) {
       int64_t word = 0;
-      for (int o = 0; o < 3; ++o) word += int64_t{share[o][i][v] - (i == 0 ? low[o] : 0)} * (int64_t{1} << (kFieldBits * o));
+      for (int o = 0; o < 3; ++o)
+        word += int64_t{share[o][i][v] - (i == 0 ? low[o] : 0)} * (int64_t{1} << (kFieldBits * o));
       tables.shares[i][v] = uint64_t(word);
     }
   }

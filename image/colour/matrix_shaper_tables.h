@@ -1,7 +1,7 @@
 // The fast way between two RGB matrix-shaper profiles for 8-bit samples,
 // the profiles of almost every photograph and display.  The library's own
-// 8-bit path takes about 10 ns a pixel, a 24-megapixel photo as long as
-// decoding it; these tables take about a fifth of that.
+// 8-bit path takes about 7 ns a pixel here, a 24-megapixel photo longer than
+// decoding it; these tables take 1.25, and come nearer its floating point.
 //
 // Each output sample's linear light is a sum of one share from each input
 // sample: the input's curve times one weight of the combined matrix.  The
@@ -18,9 +18,9 @@
 #include "image/colour/lcms_session.h"
 
 struct MatrixShaperTables {
-  uint64_t shares[3][256];  // by input sample (blue, green, red) and its value
+  uint64_t shares[3][256];                           // by input sample (blue, green, red) and its value
   std::unique_ptr<uint8_t, BlockRelease> encodings;  // the three tables below, in one block
-  const uint8_t* encode[3];  // by output sample: its field's value → the sample
+  const uint8_t* encode[3];                          // by output sample: its field's value → the sample
 };
 
 // Fills tables for source → destination, both RGB profiles the library

@@ -9,8 +9,8 @@
 #include "image/raster_image.h"
 
 inline void readEveryByte(const RasterImage* image) {
-  const size_t words = size_t(rowStride(image->header.biWidth, image->header.biBitCount)) *
-                       size_t(image->height) / sizeof(uint64_t);
+  const size_t words =
+      size_t(rowStride(image->header.biWidth, image->header.biBitCount)) * size_t(image->height) / sizeof(uint64_t);
   const auto* data = reinterpret_cast<const uint64_t*>(image->bits);
   uint64_t lanes[8] = {};
   for (size_t i = 0; i + 8 <= words; i += 8)

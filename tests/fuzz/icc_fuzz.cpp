@@ -43,7 +43,8 @@ std::vector<uint8_t> samplesOf(const RasterImage& image) {
   std::vector<uint8_t> samples(reinterpret_cast<const uint8_t*>(image.colours),
                                reinterpret_cast<const uint8_t*>(image.colours + 256));
   for (int32_t y = 0; y < image.height; ++y)
-    samples.insert(samples.end(), image.rows[y], image.rows[y] + rowStride(image.header.biWidth, image.header.biBitCount));
+    samples.insert(samples.end(), image.rows[y],
+                   image.rows[y] + rowStride(image.header.biWidth, image.header.biBitCount));
   return samples;
 }
 
@@ -85,12 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     picture.source = ColourSource::Profile;
     require(copyIccProfile(picture.profile, data, size));
     switch (size > kPartByte ? data[kPartByte] % 4 : kPictures) {
-      case kPictures:
-        convert(colourPicture, picture, {});
-        break;
-      case kGreyPicture:
-        convert(greyPicture, picture, {});
-        break;
+      case kPictures: convert(colourPicture, picture, {}); break;
+      case kGreyPicture: convert(greyPicture, picture, {}); break;
       case kDisplay: {
         DisplayColour display;
         require(copyIccProfile(display.profile, data, size));
@@ -101,9 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         convert(greyPicture, {}, displayColourFrom(data, size));
         break;
       }
-      case kInks:
-        convertInks(picture);
-        break;
+      case kInks: convertInks(picture); break;
     }
   }
   require(liveBlockCount() == blocks);

@@ -21,7 +21,9 @@ struct ConversionRelease {
 };
 using ConversionOwner = std::unique_ptr<CmykConversion, ConversionRelease>;
 
-PictureColour taggedOrNot(const Bytes& profile) { return profile.empty() ? PictureColour{} : pictureWithProfile(profile); }
+PictureColour taggedOrNot(const Bytes& profile) {
+  return profile.empty() ? PictureColour{} : pictureWithProfile(profile);
+}
 
 Bytes inverted(Bytes samples) {
   for (uint8_t& sample : samples) sample = uint8_t(255 - sample);
@@ -77,7 +79,8 @@ TEST(CmykConversion, AProfileThatCannotServeGivesThePlainConversion) {
   const Bytes swop = installedProfile("ghostscript/default_cmyk.icc");
   // The library reads what there is of a tag cut short; cut before any table
   // the SWOP profile is unusable.
-  const Bytes unusable[] = {installedProfile("compatibleWithAdobeRGB1998.icc"), Bytes(swop.begin(), swop.begin() + 300)};
+  const Bytes unusable[] = {installedProfile("compatibleWithAdobeRGB1998.icc"),
+                            Bytes(swop.begin(), swop.begin() + 300)};
   const ConversionOwner plain(newCmykConversion({}, false, {}));
   ASSERT_NE(plain, nullptr);
   for (const Bytes& profile : unusable) {

@@ -34,9 +34,7 @@ PictureColour coded(uint16_t primaries, uint16_t transfer) {
   return picture;
 }
 
-PictureColour taggedOrNot(const Bytes& profile) {
-  return profile.empty() ? untagged() : pictureWithProfile(profile);
-}
+PictureColour taggedOrNot(const Bytes& profile) { return profile.empty() ? untagged() : pictureWithProfile(profile); }
 
 struct Conversion {
   bool converted;
@@ -113,7 +111,8 @@ TEST(ColourConversion, LargePicturesConvertEveryRowOnce) {
   for (int32_t y = 0; y < expected->height; ++y) applyColourTransform(transform, expected->rows[y], 2048);
 
   ASSERT_TRUE(convertColours(image.get(), pictureWithProfile(p3), {}));
-  for (int32_t y = 0; y < image->height; ++y) ASSERT_EQ(0, std::memcmp(image->rows[y], expected->rows[y], 3 * 2048)) << y;
+  for (int32_t y = 0; y < image->height; ++y)
+    ASSERT_EQ(0, std::memcmp(image->rows[y], expected->rows[y], 3 * 2048)) << y;
 }
 
 TEST(ColourConversion, AlphaPlaneIsLeftAsItIs) {
@@ -149,7 +148,8 @@ TEST(ColourConversion, GreyPicturesStayGreyWhereTheDisplaysGreyIsGrey) {
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].name);
     const ImagePtr image = greyRampPicture();
-    ASSERT_TRUE(convertColours(image.get(), pictureWithProfile(cases[i].picture), displayWithProfile(cases[i].display)));
+    ASSERT_TRUE(
+        convertColours(image.get(), pictureWithProfile(cases[i].picture), displayWithProfile(cases[i].display)));
     ASSERT_EQ(image->header.biBitCount, cases[i].bitCount);
     if (cases[i].bitCount == 8) {
       for (const RGBQUAD& c : image->colours) ASSERT_TRUE(c.rgbRed == c.rgbGreen && c.rgbGreen == c.rgbBlue);
@@ -202,9 +202,12 @@ TEST(ColourConversion, PicturesAlreadyInTheDisplaysColoursAreLeftAsStored) {
     PictureColour picture;
     DisplayColour display;
   } cases[] = {
-      {pictureWithProfile(srgbs[0]), {}},          {pictureWithProfile(srgbs[1]), {}},
-      {pictureWithProfile(srgbs[2]), {}},          {pictureWithProfile(srgbs[3]), {}},
-      {untagged(), displayWithProfile(srgbs[1])},  {pictureWithProfile(srgbs[0]), displayWithProfile(srgbs[2])},
+      {pictureWithProfile(srgbs[0]), {}},
+      {pictureWithProfile(srgbs[1]), {}},
+      {pictureWithProfile(srgbs[2]), {}},
+      {pictureWithProfile(srgbs[3]), {}},
+      {untagged(), displayWithProfile(srgbs[1])},
+      {pictureWithProfile(srgbs[0]), displayWithProfile(srgbs[2])},
       {pictureWithProfile(adobe), displayWithProfile(adobe)},
   };
   for (const auto& c : cases) {
@@ -239,8 +242,8 @@ Bytes withTagTypeFlipped(Bytes profile, const char* signature) {
 }
 
 Bytes claimingHugeSizes(Bytes profile) {
-  setBigEndian(profile, 0, 0xFFFFFFF0);                                 // the profile's size
-  setBigEndian(profile, tagEntry(profile, "rTRC") + 4, 0x7FFFFFF0);    // a curve's
+  setBigEndian(profile, 0, 0xFFFFFFF0);                              // the profile's size
+  setBigEndian(profile, tagEntry(profile, "rTRC") + 4, 0x7FFFFFF0);  // a curve's
   return profile;
 }
 
@@ -332,8 +335,8 @@ TEST(ColourConversion, CodedColoursConvertAsTheirProfiles) {
 // BT.709's transfer is its camera curve inverted, as ICC profiles of BT.709 have it.
 TEST(ColourConversion, CodedBt709AgreesWithPillowThroughABt709Profile) {
   const ImagePtr image = colourGridPicture();
-  const Bytes reference =
-      convertWithPillow({{"RGB", 256, image->height, rgbSamples(*image), installedProfile("colord/Rec709.icc"), {}}})[0];
+  const Bytes reference = convertWithPillow(
+      {{"RGB", 256, image->height, rgbSamples(*image), installedProfile("colord/Rec709.icc"), {}}})[0];
   ASSERT_TRUE(convertColours(image.get(), coded(1, 1), {}));
   expectSamplesNear(rgbSamples(*image), reference, kTolerance, "Pillow through colord's Rec709.icc");
 }
@@ -399,7 +402,8 @@ TEST(DisplayColour, SrgbAndUnusableProfilesAreLeftOut) {
     const DisplayColour display = displayColourFrom(c.profile.data(), c.profile.size());
     const std::string messages = testing::internal::GetCapturedStderr();
     EXPECT_EQ(display.profile.size, c.kept ? c.profile.size() : 0);
-    if (c.kept) EXPECT_EQ(Bytes(display.profile.bytes.get(), display.profile.bytes.get() + display.profile.size), c.profile);
+    if (c.kept)
+      EXPECT_EQ(Bytes(display.profile.bytes.get(), display.profile.bytes.get() + display.profile.size), c.profile);
     EXPECT_EQ(std::count(messages.begin(), messages.end(), '\n'), c.reported ? 1 : 0) << messages;
   }
 }

@@ -90,10 +90,10 @@ Bytes greyProfile(double gamma) {
 Bytes tableProfile() {
   cmsHPROFILE colours = newMatrixShaper(kSrgbChromaticities, {0, 0, 1.8});
   cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
-  cmsPipeline* toLab = sampledPipeline(
-      cmsCreateTransform(colours, TYPE_RGB_16, lab, TYPE_Lab_16, INTENT_RELATIVE_COLORIMETRIC, 0));
-  cmsPipeline* fromLab = sampledPipeline(
-      cmsCreateTransform(lab, TYPE_Lab_16, colours, TYPE_RGB_16, INTENT_RELATIVE_COLORIMETRIC, 0));
+  cmsPipeline* toLab =
+      sampledPipeline(cmsCreateTransform(colours, TYPE_RGB_16, lab, TYPE_Lab_16, INTENT_RELATIVE_COLORIMETRIC, 0));
+  cmsPipeline* fromLab =
+      sampledPipeline(cmsCreateTransform(lab, TYPE_Lab_16, colours, TYPE_RGB_16, INTENT_RELATIVE_COLORIMETRIC, 0));
   cmsCloseProfile(colours);
   cmsCloseProfile(lab);
 
@@ -150,7 +150,8 @@ ImagePtr greyRampPicture() {
 Bytes rgbSamples(const RasterImage& image) {
   const RgbaPicture rgba = rgbaOf(image);
   Bytes rgb;
-  for (size_t i = 0; i < rgba.pixels.size(); i += 4) rgb.insert(rgb.end(), rgba.pixels.begin() + i, rgba.pixels.begin() + i + 3);
+  for (size_t i = 0; i < rgba.pixels.size(); i += 4)
+    rgb.insert(rgb.end(), rgba.pixels.begin() + i, rgba.pixels.begin() + i + 3);
   return rgb;
 }
 
@@ -175,9 +176,9 @@ std::vector<Bytes> convertWithPillow(const std::vector<PillowColourJob>& jobs) {
     const PillowColourJob& job = jobs[i];
     const std::string samples = dir.file("job" + std::to_string(i));
     writeFile(samples, job.samples);
-    command += " " + job.mode + " " + std::to_string(job.width) + " " + std::to_string(job.height) + " '" +
-               samples + "' '" + profilePath(job.source, "source" + std::to_string(i) + ".icc",
-                                             job.mode == "CMYK" ? "plain" : "sRGB") +
+    command += " " + job.mode + " " + std::to_string(job.width) + " " + std::to_string(job.height) + " '" + samples +
+               "' '" +
+               profilePath(job.source, "source" + std::to_string(i) + ".icc", job.mode == "CMYK" ? "plain" : "sRGB") +
                "' '" + profilePath(job.destination, "destination" + std::to_string(i) + ".icc", "sRGB") + "'";
   }
   run(command);
@@ -186,7 +187,8 @@ std::vector<Bytes> convertWithPillow(const std::vector<PillowColourJob>& jobs) {
   return converted;
 }
 
-Bytes convertWithTransicc(const std::string& mode, const Bytes& samples, const Bytes& source, const Bytes& destination) {
+Bytes convertWithTransicc(const std::string& mode, const Bytes& samples, const Bytes& source,
+                          const Bytes& destination) {
   ScratchDir dir;
   const auto profilePath = [&dir](const Bytes& profile, const std::string& name) {
     if (profile.empty()) return std::string("*sRGB");
@@ -226,6 +228,6 @@ void expectSamplesNear(const Bytes& ours, const Bytes& reference, int tolerance,
   const size_t pixel = first / 3 * 3;
   ADD_FAILURE() << what << ": pixel " << pixel / 3 << " is " << int(ours[pixel]) << "," << int(ours[pixel + 1]) << ","
                 << int(ours[pixel + 2]) << ", the reference's " << int(reference[pixel]) << ","
-                << int(reference[pixel + 1]) << "," << int(reference[pixel + 2]) << "; largest difference "
-                << largest << ", tolerance " << tolerance;
+                << int(reference[pixel + 1]) << "," << int(reference[pixel + 2]) << "; largest difference " << largest
+                << ", tolerance " << tolerance;
 }
