@@ -113,9 +113,10 @@ ToneCurveOwner newHdrCurve(cmsContext context, double (*light)(double)) {
   return ToneCurveOwner(cmsBuildTabulatedToneCurveFloat(context, kHdrCurvePoints, values));
 }
 
-// A chromaticity a primary or white may have: a number, within the triangle
-// x, y ≥ 0, x + y ≤ 1 (a hair beyond it, where primaries on its edge are
-// summed in extended precision), above its bottom, where Y = 1 is undefined.
+// A chromaticity a primary or white may have: numbers within the triangle
+// x ≥ 0, y > 0 (the conversion to XYZ divides by y), x + y ≤ 1, or a hair
+// beyond its long edge, on which Display P3's red lies, summed in extended
+// precision.
 bool plausible(Chromaticity c) { return c.x >= 0 && c.y > 0 && c.x + c.y <= 1 + 1e-9; }
 
 bool plausible(const Chromaticities& c) {
@@ -165,7 +166,7 @@ ProfileOwner newCodedProfile(const LcmsSession& session, const CodedColour& code
   const bool gammaKnown = !(coded.gamma > 0) || plausibleGamma(coded.gamma);
   if (!primaries || !transfer || !gammaKnown)
     std::fprintf(stderr, "colour: unknown colour primaries (%u) or transfer (%u, gamma %g), taken as sRGB's\n",
-                 coded.primaries, coded.transfer, coded.gamma);
+                 unsigned{coded.primaries}, unsigned{coded.transfer}, coded.gamma);
   if (!primaries) primaries = &kSrgbPrimaries;
   if (!transfer || !gammaKnown) transfer = transferOf(CodedColour{});
 

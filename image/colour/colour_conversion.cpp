@@ -43,6 +43,8 @@ bool allGrey(const uint8_t* bgr, int32_t count) {
 // decode bound or memory is short.
 bool spreadToColour(RasterImage* image, const uint8_t* colours) {
   const int32_t width = image->header.biWidth, height = image->height;
+  // The 8-bit plane and its row table (at the widest pointer, as the bound
+  // counts it) stay while the new ones are filled.
   const uint64_t ownBytes = uint64_t(rowStride(width, 8)) * uint64_t(height) + 8 * uint64_t(height);
   if (!decodeFitsLimit({width, height, 24, image->alpha != nullptr, ownBytes})) return false;
   RasterImageOwner spread(newPicture(width, height, 24, false));
