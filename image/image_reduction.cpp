@@ -248,14 +248,6 @@ BandReducer pick(const BandReducer (&reducers)[kUnrolledFactors], int32_t n) {
   return n < kUnrolledFactors ? reducers[n] : reducers[0];
 }
 
-bool isGreyRamp(const RGBQUAD (&colours)[256]) {
-  for (int v = 0; v < 256; ++v) {
-    const RGBQUAD& c = colours[v];
-    if (c.rgbBlue != v || c.rgbGreen != v || c.rgbRed != v) return false;
-  }
-  return true;
-}
-
 // Makes destination the empty reduction of source at n: its size, 24 bits, its
 // pixels allocated (zeroed) and their row table.  False when memory is short,
 // with destination left an empty image.

@@ -58,6 +58,14 @@ void freeRasterImage(RasterImage* image) {
   releaseBlock(image);
 }
 
+bool isGreyRamp(const RGBQUAD (&colours)[256]) {
+  for (int v = 0; v < 256; ++v) {
+    const RGBQUAD& c = colours[v];
+    if (c.rgbBlue != v || c.rgbGreen != v || c.rgbRed != v) return false;
+  }
+  return true;
+}
+
 int32_t rowStride(int32_t width, int32_t bitCount) {
   if (width < 0 || bitCount < 0) return -1;
   const int64_t stride = (int64_t{width} * bitCount / 8 + 3) / 4 * 4;

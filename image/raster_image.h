@@ -44,6 +44,10 @@ struct RasterImageRelease {
 };
 using RasterImageOwner = std::unique_ptr<RasterImage, RasterImageRelease>;
 
+// True when the colour table is the grey ramp (entry v is grey v): an 8-bit
+// picture under it is a grey picture, its pixels its levels.
+bool isGreyRamp(const RGBQUAD (&colours)[256]);
+
 // Bytes of one row rounded up to a multiple of 4: (width * bitCount / 8 + 3) / 4 * 4.
 // −1 when width or bitCount is negative or the stride does not fit 32 bits.
 int32_t rowStride(int32_t width, int32_t bitCount);

@@ -12,6 +12,7 @@
 #include "image/image_reduction.h"
 #include "image/decode/jpeg_loader.h"
 #include "image/raster_image.h"
+#include "plain_read.h"
 
 namespace {
 
@@ -81,16 +82,7 @@ template <Source Which>
 void plainRead(benchmark::State& state) {
   const RasterImage* image = source(Which);
   if (!image) return state.SkipWithError("set VEMLO_BENCH_JPEG and VEMLO_BENCH_GREY_JPEG");
-  const size_t words = size_t(rowStride(image->header.biWidth, image->header.biBitCount)) *
-                       size_t(image->height) / sizeof(uint64_t);
-  const auto* data = reinterpret_cast<const uint64_t*>(image->bits);
-  for (auto _ : state) {
-    uint64_t lanes[8] = {};
-    for (size_t i = 0; i + 8 <= words; i += 8) {
-      for (int l = 0; l < 8; ++l) lanes[l] += data[i + l];
-    }
-    benchmark::DoNotOptimize(lanes);
-  }
+  for (auto _ : state) readEveryByte(image);
   state.SetItemsProcessed(state.iterations() * pixels(image));
 }
 

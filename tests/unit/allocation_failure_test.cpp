@@ -1,7 +1,7 @@
 // Every allocation fails in turn: each operation runs once counting the
 // requests it makes through the allocation door (the decoders', the shape
-// code's, the JPEG and PNG libraries', libjxl's records and, in this program,
-// every operator new), then once for every k with the k-th refused.  Each refused run must
+// code's, the JPEG and PNG libraries', libjxl's records, Little CMS's and, in
+// this program, every operator new), then once for every k with the k-th refused.  Each refused run must
 // end in the operation's own failure result with nothing left allocated, and
 // the first run that refuses nothing must give the normal result.
 #include <gtest/gtest.h>
@@ -16,6 +16,8 @@
 
 #include "app/viewer_app.h"
 #include "image/allocation.h"
+#include "image/colour/cmyk_conversion.h"
+#include "image/colour/colour_conversion.h"
 #include "image/decode/bmp_loader.h"
 #include "image/decode/gif_decoder.h"
 #include "image/decode/heif_loader.h"
@@ -30,6 +32,7 @@
 #include "shape/pixel_region.h"
 #include "shape/wregion.h"
 #include "support/box_gif.h"
+#include "support/colour_files.h"
 #include "support/counted_new.h"
 #include "support/dib_files.h"
 #include "support/fake_window_system.h"
@@ -256,6 +259,69 @@ TEST(AllocationFailure, HeifDecode) {
     refuseEachRequest([] {}, [&] { image.reset(decodeHeif(file.data(), file.size())); },
                       [&] { return describe(ImagePtr(std::move(image)).get()); }, is("nothing"));
   }
+}
+
+// Little CMS takes its memory through the door (a memory plug-in of its
+// context), beside our tables and a grey picture's new plane: any refusal
+// leaves the picture as stored, whichever way it converts.  A grey profile's
+// transform takes the library's paths (reading a profile, linking, copying
+// and optimising its stages) in under a millisecond; the transforms of
+// tables (a display's, a CMYK profile's) take it 30, too long for each of
+// their 500 requests in turn.
+TEST(AllocationFailure, ColourConversion) {
+  const PictureColour p3 = pictureWithProfile(matrixShaperProfile(kP3Chromaticities, {0, 0, 0}));
+  const PictureColour grey = pictureWithProfile(greyProfile(1.8));
+  const PictureColour adobe = pictureWithProfile(installedProfile("compatibleWithAdobeRGB1998.icc"));
+  const DisplayColour srgb, uneven = displayWithProfile(matrixShaperProfile(kSrgbChromaticities, {1.8, 2.2, 2.6}));
+  const struct {
+    ImagePtr (*picture)();
+    const PictureColour& colour;
+    const DisplayColour& display;
+  } cases[] = {
+      {[] { return colourGridPicture(true); }, p3, srgb},  // our tables
+      {greyRampPicture, grey, uneven},                     // the library's transform, then 24 bits
+      {greyRampPicture, adobe, srgb},                      // the colour table
+  };
+  for (const auto& c : cases) {
+    ImagePtr image;
+    std::string stored;
+    refuseEachRequest(
+        [&] {
+          image = c.picture();
+          stored = describe(image.get());
+        },
+        [&] { convertColours(image.get(), c.colour, c.display); },
+        [&] {
+          const std::string outcome = describe(ImagePtr(std::move(image)).get());
+          return outcome == stored ? "as stored" : outcome;
+        },
+        is("as stored"));
+  }
+}
+
+// Plain CMYK on to a display that is not sRGB: a refusal gives no conversion.
+TEST(AllocationFailure, CmykConversion) {
+  const DisplayColour adobe = displayWithProfile(installedProfile("compatibleWithAdobeRGB1998.icc"));
+  CmykConversion* conversion = nullptr;
+  refuseEachRequest([] {}, [&] { conversion = newCmykConversion({}, false, adobe); },
+                    [&] {
+                      const std::string outcome = conversion ? "made" : "nothing";
+                      freeCmykConversion(conversion);
+                      return outcome;
+                    },
+                    is("nothing"));
+}
+
+TEST(AllocationFailure, DisplayColour) {
+  const Bytes adobe = installedProfile("compatibleWithAdobeRGB1998.icc");
+  DisplayColour display;
+  refuseEachRequest([] {}, [&] { display = displayColourFrom(adobe.data(), adobe.size()); },
+                    [&] {
+                      const std::string outcome = display.profile.size ? "kept" : "sRGB";
+                      display = DisplayColour{};
+                      return outcome;
+                    },
+                    is("sRGB"));
 }
 
 TEST(AllocationFailure, Reduction) {
