@@ -1,10 +1,7 @@
 #include "image/colour/colour_conversion.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <functional>
-#include <thread>
 
 #include "image/colour/coded_profile.h"
 #include "image/colour/colour_profiles.h"
@@ -80,36 +77,6 @@ bool convertTable(RasterImage* image, const ColourTransform& transform) {
   return true;
 }
 
-void convertRows(RasterImage* image, const ColourTransform& transform, int32_t first, int32_t end) {
-  for (int32_t y = first; y < end; ++y) applyColourTransform(transform, image->rows[y], image->header.biWidth);
-}
-
-// A band of rows per processor, up to four, each of a megapixel at least:
-// for less a thread costs more than it saves.
-constexpr unsigned kLargestBands = 4;
-constexpr int64_t kLeastBandPixels = int64_t{1} << 20;
-
-// Converts the rows in bands side by side, this thread taking the first.  A
-// band whose thread cannot be started is converted here too.
-void convertAllRows(RasterImage* image, const ColourTransform& transform) {
-  const int64_t pixels = int64_t{image->header.biWidth} * image->height;
-  const auto bands = int32_t(std::clamp<int64_t>(
-      std::min<int64_t>({std::thread::hardware_concurrency(), kLargestBands, pixels / kLeastBandPixels}), 1,
-      kLargestBands));
-  const auto bandEnd = [image, bands](int32_t band) { return int32_t(int64_t{image->height} * band / bands); };
-  std::thread workers[kLargestBands - 1];
-  for (int32_t band = 1; band < bands; ++band) {
-    try {
-      workers[band - 1] = std::thread(convertRows, image, std::cref(transform), bandEnd(band), bandEnd(band + 1));
-    } catch (...) {
-      convertRows(image, transform, bandEnd(band), bandEnd(band + 1));
-    }
-  }
-  convertRows(image, transform, 0, bandEnd(1));
-  for (std::thread& worker : workers)
-    if (worker.joinable()) worker.join();
-}
-
 }  // namespace
 
 bool convertColours(RasterImage* image, const PictureColour& picture, const DisplayColour& display) {
@@ -138,7 +105,7 @@ bool convertColours(RasterImage* image, const PictureColour& picture, const Disp
   if (!prepareColourTransform(transform, session, source.get(), destination.get()))
     return reportColourFailure(session, shortOr(session, "no conversion from the picture's profile to the display's"));
   if (bitCount == 8) return convertTable(image, transform);
-  convertAllRows(image, transform);
+  for (int32_t y = 0; y < image->height; ++y) applyColourTransform(transform, image->rows[y], image->header.biWidth);
   return true;
 }
 

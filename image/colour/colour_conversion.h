@@ -12,10 +12,8 @@
 // once and in place, at the perceptual intent: its 24-bit rows (the alpha
 // plane left as it is) or an 8-bit picture's colour table.  A grey picture (8
 // bits under the grey ramp) stays so when its converted levels stay grey, and
-// becomes 24-bit otherwise.  A large picture's rows are converted in bands by
-// up to four threads side by side.  When the picture is sRGB by what it says
-// and the display is sRGB, returns at once, touching neither the library nor
-// memory.
+// becomes 24-bit otherwise.  When the picture is sRGB by what it says and the
+// display is sRGB, returns at once, touching neither the library nor memory.
 //
 // True when converted or when there was nothing to do.  False, with the
 // picture as stored and one line on stderr, when a profile is damaged or does

@@ -16,8 +16,6 @@
 #include <vector>
 
 #include "image/allocation.h"
-#include "image/colour/colour_profiles.h"
-#include "image/colour/colour_transform.h"
 #include "support/colour_files.h"
 
 namespace {
@@ -92,27 +90,6 @@ TEST(ColourConversion, RgbPicturesAgreeWithPillowAndTransicc) {
       expectSamplesNear(rgbSamples(*image), convertWithTransicc("RGB", storedSamples, c.picture, c.display), 1,
                         "transicc");
   }
-}
-
-// A picture of more than a megapixel a processor is converted in bands side
-// by side: every row once, as the same tables convert it row by row.
-TEST(ColourConversion, LargePicturesConvertEveryRowOnce) {
-  const Bytes p3 = matrixShaperProfile(kP3Chromaticities, {0, 0, 0});
-  ImagePtr image(newPicture(2048, 2053, 24, false));
-  for (int32_t y = 0; y < image->height; ++y)
-    for (int32_t x = 0; x < 3 * 2048; ++x) image->rows[y][x] = uint8_t(x * 7 + y * 3);
-  ImagePtr expected(newPicture(2048, 2053, 24, false));
-  std::memcpy(expected->bits, image->bits, size_t(rowStride(2048, 24)) * 2053);
-  LcmsSession session;
-  const ProfileOwner source = openPictureProfile(session, pictureWithProfile(p3));
-  const ProfileOwner destination = openDisplayProfile(session, {});
-  ColourTransform transform;
-  ASSERT_TRUE(prepareColourTransform(transform, session, source.get(), destination.get()));
-  for (int32_t y = 0; y < expected->height; ++y) applyColourTransform(transform, expected->rows[y], 2048);
-
-  ASSERT_TRUE(convertColours(image.get(), pictureWithProfile(p3), {}));
-  for (int32_t y = 0; y < image->height; ++y)
-    ASSERT_EQ(0, std::memcmp(image->rows[y], expected->rows[y], 3 * 2048)) << y;
 }
 
 TEST(ColourConversion, AlphaPlaneIsLeftAsItIs) {
