@@ -79,34 +79,54 @@ bool convertTable(RasterImage* image, const ColourTransform& transform) {
 
 }  // namespace
 
-bool convertColours(RasterImage* image, const PictureColour& picture, const DisplayColour& display) {
+bool ColourConversion::prepare(const PictureColour& picture, const DisplayColour& display) {
+  converts_ = false;
   if (saysSrgb(picture) && display.profile.size == 0) return true;
   if (picture.source == ColourSource::Profile && sameProfile(picture.profile, display.profile)) return true;
+
+  session_ = std::make_unique<LcmsSession>();  // checked at every step: it must not throw
+  const LcmsSession& session = *session_;
+  if (!session.context()) return reportColourFailure(session, "memory is short");
+  source_ = openPictureProfile(session, picture);
+  if (!source_) return reportColourFailure(session, shortOr(session, "the picture's profile is unreadable"));
+  destination_ = openDisplayProfile(session, display);
+  if (!destination_) return reportColourFailure(session, shortOr(session, "the display's profile is unreadable"));
+  if (!servesPicture(source_.get(), cmsSigRgbData) && !servesPicture(source_.get(), cmsSigGrayData))
+    return reportColourFailure(session, "the picture's profile is not an RGB or grey one for pictures");
+  if (!servesDisplay(destination_.get()))
+    return reportColourFailure(session, "the display's profile is not an RGB one for displays");
+  const bool displayIsSrgb = display.profile.size == 0 || describesSrgb(destination_.get());
+  if (displayIsSrgb && (saysSrgb(picture) || describesSrgb(source_.get())) && !session.memoryWasShort()) return true;
+  if (!prepareColourTransform(transform_, session, source_.get(), destination_.get()))
+    return reportColourFailure(session, shortOr(session, "no conversion from the picture's profile to the display's"));
+  converts_ = true;
+  return true;
+}
+
+void ColourConversion::convertRun(uint8_t* bgr, int32_t count) const {
+  if (converts_) applyColourTransform(transform_, bgr, count);
+}
+
+bool ColourConversion::convertPicture(RasterImage* image) const {
+  if (!converts_) return true;
   const int32_t bitCount = image->header.biBitCount;
-  if (bitCount != 8 && bitCount != 24) {
+  if (bitCount == 8) return convertTable(image, transform_);
+  if (bitCount != 24) {
     std::fprintf(stderr, "colour: a picture of %d bits is not converted\n", bitCount);
     return false;
   }
-
-  LcmsSession session;
-  if (!session.context()) return reportColourFailure(session, "memory is short");
-  const ProfileOwner source = openPictureProfile(session, picture);
-  if (!source) return reportColourFailure(session, shortOr(session, "the picture's profile is unreadable"));
-  const ProfileOwner destination = openDisplayProfile(session, display);
-  if (!destination) return reportColourFailure(session, shortOr(session, "the display's profile is unreadable"));
-  if (!servesPicture(source.get(), cmsSigRgbData) && !servesPicture(source.get(), cmsSigGrayData))
-    return reportColourFailure(session, "the picture's profile is not an RGB or grey one for pictures");
-  if (!servesDisplay(destination.get()))
-    return reportColourFailure(session, "the display's profile is not an RGB one for displays");
-  const bool displayIsSrgb = display.profile.size == 0 || describesSrgb(destination.get());
-  if (displayIsSrgb && (saysSrgb(picture) || describesSrgb(source.get())) && !session.memoryWasShort()) return true;
-
-  ColourTransform transform;
-  if (!prepareColourTransform(transform, session, source.get(), destination.get()))
-    return reportColourFailure(session, shortOr(session, "no conversion from the picture's profile to the display's"));
-  if (bitCount == 8) return convertTable(image, transform);
-  for (int32_t y = 0; y < image->height; ++y) applyColourTransform(transform, image->rows[y], image->header.biWidth);
+  for (int32_t y = 0; y < image->height; ++y) convertRun(image->rows[y], image->header.biWidth);
   return true;
+}
+
+bool convertColours(RasterImage* image, const PictureColour& picture, const DisplayColour& display) {
+  const int32_t bitCount = image->header.biBitCount;
+  if (bitCount != 8 && bitCount != 24 && !(saysSrgb(picture) && display.profile.size == 0)) {
+    std::fprintf(stderr, "colour: a picture of %d bits is not converted\n", bitCount);
+    return false;
+  }
+  ColourConversion conversion;
+  return conversion.prepare(picture, display) && conversion.convertPicture(image);
 }
 
 DisplayColour displayColourFrom(const uint8_t* profile, size_t size) {

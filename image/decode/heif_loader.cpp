@@ -226,7 +226,7 @@ RasterImage* decodePrimary(const uint8_t* data, size_t size) {
 
 }  // namespace
 
-RasterImage* decodeHeif(const uint8_t* data, size_t size) {
+RasterImage* decodeHeif(const uint8_t* data, size_t size, PictureMetadata* metadata) {
   // libheif and libde265 are C++ and take memory with new: a refusal arrives
   // as std::bad_alloc through the C interface.  Nothing may pass this edge.
   try {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "image/colour/picture_colour.h"
 #include "image/raster_image.h"
 
 struct jpeg_common_struct;
@@ -15,7 +16,15 @@ RasterImage* loadJpeg(const char* path);
 
 // The same for a stream opened for binary reading; the caller keeps and closes
 // it.  loadJpeg is this between fopen and fclose.
-RasterImage* loadJpegStream(FILE* file);
+//
+// With display, the picture as the window shows it instead: upright by its
+// Exif orientation and converted by its ICC profile (over any number of APP2
+// markers) to the display's colours, band by band as the library delivers
+// rows, so that neither a stored copy nor a second pass over the picture is
+// made.  CMYK and YCCK pictures become 24-bit through their profile or
+// plainly.  Orientation and colours that cannot be applied are passed over
+// with a line on stderr.
+RasterImage* loadJpegStream(FILE* file, const DisplayColour* display = nullptr);
 
 // The library's fatal-error hook: writes the library's message to stderr and
 // abandons the decode in progress.  Never returns to the library.

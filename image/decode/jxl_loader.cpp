@@ -250,7 +250,7 @@ RasterImage* decodeFirstFrame(const uint8_t* data, size_t size) {
 
 }  // namespace
 
-RasterImage* decodeJxl(const uint8_t* data, size_t size) {
+RasterImage* decodeJxl(const uint8_t* data, size_t size, PictureMetadata* metadata) {
   // libjxl is C++: whatever it throws (std::bad_alloc from its own new) ends
   // here, after the decode's owners have released what they held.
   try {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "image/decode/picture_metadata.h"
 #include "image/raster_image.h"
 
 // Decodes the JPEG XL held in data[0, size) into a new image, or nothing after
@@ -14,4 +15,5 @@
 // can draw it from the part present (what is missing drawn from the coarser
 // passes), or nothing.  Pixels stay as stored: neither the orientation nor a
 // colour profile is applied.  data stays the caller's.
-RasterImage* decodeJxl(const uint8_t* data, size_t size);
+// With metadata, also what the file says of its orientation and colours.
+RasterImage* decodeJxl(const uint8_t* data, size_t size, PictureMetadata* metadata = nullptr);

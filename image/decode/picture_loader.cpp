@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "image/colour/colour_conversion.h"
 #include "image/decode/bmp_loader.h"
 #include "image/decode/file_bytes.h"
 #include "image/decode/gif_decoder.h"
@@ -17,37 +18,47 @@ namespace {
 
 // libjpeg reads the stream itself, so a JPEG is never copied whole; every
 // other decoder takes the file's bytes.
-RasterImage* loadJpegFromStart(std::FILE* file) {
-  return std::fseek(file, 0, SEEK_SET) == 0 ? loadJpegStream(file) : nullptr;
+RasterImage* loadJpegFromStart(std::FILE* file, const DisplayColour* display) {
+  return std::fseek(file, 0, SEEK_SET) == 0 ? loadJpegStream(file, display) : nullptr;
 }
 
-RasterImage* loadWholeFile(std::FILE* file, PictureFormat format, const char* path) {
+RasterImage* loadWholeFile(std::FILE* file, PictureFormat format, const char* path, const DisplayColour* display) {
   size_t size = 0;
   const FileBytes bytes = readStreamBytes(file, size);
   if (!bytes) {
     std::fprintf(stderr, "can't read %s\n", path);
     return nullptr;
   }
-  return decodePicture(format, bytes.get(), size);
+  if (!display) return decodePicture(format, bytes.get(), size);
+  PictureMetadata metadata;
+  RasterImage* image = decodePicture(format, bytes.get(), size, &metadata);
+  if (image) applyPictureMetadata(image, metadata, *display);
+  return image;
 }
 
 }  // namespace
 
-RasterImage* decodePicture(PictureFormat format, const uint8_t* data, size_t size) {
+RasterImage* decodePicture(PictureFormat format, const uint8_t* data, size_t size, PictureMetadata* metadata) {
+  // GIF, BMP and ICO say nothing of either: they are upright and sRGB.
   switch (format) {
-    case PictureFormat::Png: return decodePng(data, size);
-    case PictureFormat::Webp: return decodeWebp(data, size);
+    case PictureFormat::Png: return decodePng(data, size, metadata);
+    case PictureFormat::Webp: return decodeWebp(data, size, metadata);
     case PictureFormat::Gif: return decodeGif(data, size);
     case PictureFormat::Bmp: return decodeBmp(data, size);
     case PictureFormat::Ico: return decodeIco(data, size);
-    case PictureFormat::Jxl: return decodeJxl(data, size);
-    case PictureFormat::Tiff: return decodeTiff(data, size);
-    case PictureFormat::Heif: return decodeHeif(data, size);
+    case PictureFormat::Jxl: return decodeJxl(data, size, metadata);
+    case PictureFormat::Tiff: return decodeTiff(data, size, metadata);
+    case PictureFormat::Heif: return decodeHeif(data, size, metadata);
     default: return nullptr;
   }
 }
 
-RasterImage* loadPicture(const char* path) {
+void applyPictureMetadata(RasterImage* image, const PictureMetadata& metadata, const DisplayColour& display) {
+  orientImage(image, metadata.orientation);
+  convertColours(image, metadata.colour, display);
+}
+
+RasterImage* loadPicture(const char* path, const DisplayColour* display) {
   std::FILE* file = std::fopen(path, "rb");
   if (!file) {
     std::fprintf(stderr, "can't open %s\n", path);
@@ -64,8 +75,8 @@ RasterImage* loadPicture(const char* path) {
     case PictureFormat::Ico:
     case PictureFormat::Jxl:
     case PictureFormat::Tiff:
-    case PictureFormat::Heif: image = loadWholeFile(file, format, path); break;
-    default: image = loadJpegFromStart(file); break;
+    case PictureFormat::Heif: image = loadWholeFile(file, format, path, display); break;
+    default: image = loadJpegFromStart(file, display); break;
   }
   std::fclose(file);
   return image;

@@ -175,7 +175,7 @@ int report(int status) {
 
 }  // namespace
 
-RasterImage* decodePng(const uint8_t* data, size_t size) {
+RasterImage* decodePng(const uint8_t* data, size_t size, PictureMetadata* metadata) {
   std::unique_ptr<spng_ctx, ContextFree> png(spng_ctx_new2(&kDoorAllocator, 0));
   if (!png) return nullptr;
   // Profiles and the other ancillary chunks that remain are never shown; their

@@ -10,9 +10,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "image/decode/picture_metadata.h"
 #include "image/raster_image.h"
 
 // Decodes the PNG held in data[0, size) into a new image, or nothing after a
 // line on stderr.  A file damaged or cut short after its first rows (not
 // interlaced) keeps the rows that decoded, the rest zero.  data stays the caller's.
-RasterImage* decodePng(const uint8_t* data, size_t size);
+// With metadata, also what the file says of its orientation and colours.
+RasterImage* decodePng(const uint8_t* data, size_t size, PictureMetadata* metadata = nullptr);

@@ -295,7 +295,7 @@ uint32_t decodeBands(const Decode& decode) {
 
 }  // namespace
 
-RasterImage* decodeTiff(const uint8_t* data, size_t size) {
+RasterImage* decodeTiff(const uint8_t* data, size_t size, PictureMetadata* metadata) {
   TiffMemoryFile file = {data, size, 0};
   Complaint complaint;
   const std::unique_ptr<TIFF, TiffClose> tiff(openInMemory(file, complaint));

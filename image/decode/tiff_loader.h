@@ -13,10 +13,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "image/decode/picture_metadata.h"
 #include "image/raster_image.h"
 
 // Decodes the first page of the TIFF held in data[0, size) into a new image,
 // or nothing after a line on stderr.  A file damaged or cut short after its
 // first strips (or rows of tiles) keeps the rows they hold, the rest zero.
 // data stays the caller's.
-RasterImage* decodeTiff(const uint8_t* data, size_t size);
+// With metadata, also what the file says of its orientation and colours.
+RasterImage* decodeTiff(const uint8_t* data, size_t size, PictureMetadata* metadata = nullptr);

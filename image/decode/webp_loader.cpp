@@ -115,7 +115,7 @@ bool findFirstFrame(const uint8_t* data, size_t size, WebPData& frameBytes) {
 
 }  // namespace
 
-RasterImage* decodeWebp(const uint8_t* data, size_t size) {
+RasterImage* decodeWebp(const uint8_t* data, size_t size, PictureMetadata* metadata) {
   WebPBitstreamFeatures features;
   if (const VP8StatusCode status = WebPGetFeatures(data, size, &features); status != VP8_STATUS_OK) {
     report(status);

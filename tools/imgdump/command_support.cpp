@@ -18,10 +18,19 @@ bool parseFactor(const char* text, int& factor) {
   return true;
 }
 
-RasterImage* loadPictureOrSay(const char* path) {
-  RasterImage* picture = loadPicture(path);
+namespace {
+
+RasterImage* saidIfMissing(RasterImage* picture, const char* path) {
   if (!picture) std::fprintf(stderr, "imgdump: cannot load %s\n", path);
   return picture;
+}
+
+}  // namespace
+
+RasterImage* loadPictureOrSay(const char* path) { return saidIfMissing(loadPicture(path), path); }
+
+RasterImage* loadViewOrSay(const char* path, const DisplayColour& display) {
+  return saidIfMissing(loadPicture(path, &display), path);
 }
 
 int writeBmpOrSay(const RasterImage& image, const char* path) {

@@ -12,14 +12,20 @@ struct ImgdumpCommand {
   int (*run)(int argumentCount, char** arguments);
 };
 
-// imgdump decode IN OUT.bmp: loads IN as the image window does, writes it as a BMP.
+// imgdump decode IN OUT.bmp: loads IN as stored, writes it as a BMP.
 int runDecodeCommand(int argumentCount, char** arguments);
 
-// imgdump reduce IN N OUT.bmp: loads IN as decode does, reduces it by N as a reduced
+// imgdump view IN OUT.bmp [--display PROFILE.icc]: loads IN as the image window
+// shows it at full size (upright, in the colours of an sRGB display or of the
+// one the profile describes), writes it as a BMP.
+int runViewCommand(int argumentCount, char** arguments);
+
+// imgdump reduce IN N OUT.bmp: loads IN as view does, reduces it by N as a reduced
 // window shows it, writes it as a BMP.
 int runReduceCommand(int argumentCount, char** arguments);
 
-// imgdump mask IN OUT.bmp [--reduce N]: the transparency mask as an 8-bit BMP.
+// imgdump mask IN OUT.bmp [--reduce N]: the transparency mask of what view shows
+// as an 8-bit BMP.
 int runMaskCommand(int argumentCount, char** arguments);
 
 // imgdump region IN OUT.txt [--reduce N] [--outline]: the window region as text.

@@ -8,6 +8,7 @@ namespace {
 
 const ImgdumpCommand kCommands[] = {
     {"decode", "IN OUT.bmp", runDecodeCommand},
+    {"view", "IN OUT.bmp [--display PROFILE.icc]", runViewCommand},
     {"reduce", "IN N OUT.bmp", runReduceCommand},
     {"mask", "IN OUT.bmp [--reduce N]", runMaskCommand},
     {"region", "IN OUT.txt [--reduce N] [--outline]", runRegionCommand},

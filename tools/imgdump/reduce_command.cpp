@@ -10,7 +10,7 @@ int runReduceCommand(int argumentCount, char** arguments) {
   // Any int is passed on: the reduction itself refuses the factors it cannot take.
   if (argumentCount != 3 || !parseFactor(arguments[1], factor)) return kExitUsage;
   const char* input = arguments[0];
-  RasterImage* picture = loadPictureOrSay(input);
+  RasterImage* picture = loadViewOrSay(input);
   if (!picture) return kExitFailure;
   const int bitCount = picture->header.biBitCount;
   RasterImage* reduced = reducePicture(picture, factor);

@@ -39,7 +39,7 @@ bool parseArguments(int argumentCount, char** arguments, bool outlineAllowed, Sh
 
 // Loads the picture (reduced when asked) and makes its mask in shape.
 int makeMaskFor(const ShapeArguments& arguments, WRegion& shape) {
-  RasterImage* picture = loadPictureOrSay(arguments.input);
+  RasterImage* picture = loadViewOrSay(arguments.input);
   if (picture && arguments.reduceFactor) {
     picture = reducePicture(picture, arguments.reduceFactor);
     if (!picture) std::fprintf(stderr, "imgdump: cannot reduce %s\n", arguments.input);

@@ -9,3 +9,9 @@ CapturedDecode decodeCapturing(BytesDecoder decode, const std::vector<uint8_t>& 
   ImagePtr image(decode(file.data(), file.size()));
   return {std::move(image), testing::internal::GetCapturedStderr()};
 }
+
+CapturedDecode decodeCapturing(MetadataDecoder decode, const std::vector<uint8_t>& file, PictureMetadata* metadata) {
+  testing::internal::CaptureStderr();
+  ImagePtr image(decode(file.data(), file.size(), metadata));
+  return {std::move(image), testing::internal::GetCapturedStderr()};
+}

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "image/decode/picture_metadata.h"
 #include "support/raster_image_ptr.h"
 
 struct CapturedDecode {
@@ -16,5 +17,10 @@ struct CapturedDecode {
 };
 
 using BytesDecoder = RasterImage* (*)(const uint8_t* data, size_t size);
+// A loader that also reports what the file says of its orientation and colours.
+using MetadataDecoder = RasterImage* (*)(const uint8_t* data, size_t size, PictureMetadata* metadata);
 
 CapturedDecode decodeCapturing(BytesDecoder decode, const std::vector<uint8_t>& file);
+// The picture as stored; with metadata, that too.
+CapturedDecode decodeCapturing(MetadataDecoder decode, const std::vector<uint8_t>& file,
+                               PictureMetadata* metadata = nullptr);
