@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "image/colour/coded_profile.h"
 #include "image/colour/colour_profiles.h"
@@ -84,7 +85,11 @@ bool ColourConversion::prepare(const PictureColour& picture, const DisplayColour
   if (saysSrgb(picture) && display.profile.size == 0) return true;
   if (picture.source == ColourSource::Profile && sameProfile(picture.profile, display.profile)) return true;
 
-  session_ = std::make_unique<LcmsSession>();  // checked at every step: it must not throw
+  session_.reset(new (std::nothrow) LcmsSession);
+  if (!session_) {
+    std::fprintf(stderr, "colour: memory is short\n");
+    return false;
+  }
   const LcmsSession& session = *session_;
   if (!session.context()) return reportColourFailure(session, "memory is short");
   source_ = openPictureProfile(session, picture);
