@@ -99,8 +99,10 @@ void jpegErrorExit(jpeg_common_struct* decompressor) {
 namespace {
 
 // Rows a turned or CMYK picture is decoded by, into a band buffer that stays
-// in the cache while its rows are converted and placed.
-constexpr int32_t kBandRows = 32;
+// in the cache while its rows are converted and placed: as many as the
+// transposition's tiles are high, so that each band is read down its columns
+// once.
+constexpr int32_t kBandRows = 128;
 
 struct CmykRelease {
   void operator()(CmykConversion* conversion) const { freeCmykConversion(conversion); }
