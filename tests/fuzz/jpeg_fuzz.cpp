@@ -1,5 +1,7 @@
 // libFuzzer target: arbitrary bytes through the JPEG loader, read from a
-// memory stream.  Headers that promise more than kPixelBudget pixels are passed
+// memory stream, as stored or (inputs of odd length) as the window shows them:
+// the Exif orientation and the profile read, the picture turned and converted
+// band by band.  Headers that promise more than kPixelBudget pixels are passed
 // over: their decode is legitimate but would only measure memory and time.
 #include <csetjmp>
 #include <cstdint>
@@ -55,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!stream) return 0;
   if (withinBudget(stream)) {
     std::rewind(stream);
-    RasterImage* image = loadJpegStream(stream);
+    const DisplayColour srgb;
+    RasterImage* image = loadJpegStream(stream, size % 2 ? &srgb : nullptr);
     if (image) {
       // Touch the last byte of every row so a short buffer shows up under ASan.
       const int32_t stride = rowStride(image->header.biWidth, image->header.biBitCount);

@@ -25,6 +25,7 @@
 #include "image/image_reduction.h"
 #include "image/orientation.h"
 #include "image/decode/jpeg_loader.h"
+#include "image/decode/picture_loader.h"
 #include "image/decode/jxl_loader.h"
 #include "image/decode/png_loader.h"
 #include "image/decode/tiff_loader.h"
@@ -133,6 +134,20 @@ TEST(AllocationFailure, JpegLoad) {
       refuseEachRequest([] {}, [&] { image.reset(loadJpeg(kPatternJpeg.c_str())); },
                         [&] { return describe(ImagePtr(std::move(image)).get()); }, is("nothing"));
   EXPECT_GT(requests, 10u);  // the library's own requests are counted too
+}
+
+// Shown as the window shows it, turned and converted as it is decoded: a
+// refusal gives nothing, or the picture turned but in its stored colours when
+// it is the conversion's request that was refused.
+TEST(AllocationFailure, JpegView) {
+  const std::string path = VEMLO_SOURCE_DIR "/tests/fixtures/jpeg/turned-6-adobe-rgb.jpg";
+  const Bytes adobe = installedProfile("compatibleWithAdobeRGB1998.icc");
+  const DisplayColour srgb, likeThePicture = displayWithProfile(adobe);
+  const std::string unconverted = describe(ImagePtr(loadPicture(path.c_str(), &likeThePicture)).get());
+  ImagePtr image;
+  refuseEachRequest([] {}, [&] { image.reset(loadPicture(path.c_str(), &srgb)); },
+                    [&] { return describe(ImagePtr(std::move(image)).get()); },
+                    [&](const std::string& outcome) { return outcome == "nothing" || outcome == unconverted; });
 }
 
 // A picture with its own alpha, as the PNG loader makes it.
