@@ -128,6 +128,10 @@ bool startsWith(const jpeg_saved_marker_ptr marker, const char* prefix, size_t l
 // shares the marker); the profile may span many APP2 markers, which the
 // library puts together and checks.
 void readViewMetadata(j_decompress_ptr decompressor, JpegView& view) {
+  // Grey, colour and ink pictures are turned and converted; those of other
+  // sample counts, which the library delivers as they are, show as stored.
+  const int samples = decompressor->num_components;
+  if (samples != 1 && samples != 3 && samples != 4) return;
   for (jpeg_saved_marker_ptr marker = decompressor->marker_list; marker; marker = marker->next) {
     if (marker->marker == JPEG_APP0 + 1 && startsWith(marker, "Exif\0\0", 6)) {
       view.metadata.orientation = orientationOfNumber(exifOrientation(marker->data, marker->data_length));
@@ -143,7 +147,7 @@ void readViewMetadata(j_decompress_ptr decompressor, JpegView& view) {
       std::fprintf(stderr, "colour: memory is short for the picture's profile\n");
     std::free(profile);
   }
-  if (decompressor->num_components == 4) {
+  if (samples == 4) {
     // Adobe's writers store inks inverted and say so with their marker.
     view.cmyk.reset(newCmykConversion(view.metadata.colour, decompressor->saw_Adobe_marker, *view.display));
     if (!view.cmyk) ERREXIT1(decompressor, JERR_OUT_OF_MEMORY, 1);
