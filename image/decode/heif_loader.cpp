@@ -213,10 +213,12 @@ bool readColour(const heif_image_handle* handle, PictureColour& colour) {
     colour.source = ColourSource::Profile;
     return true;
   }
+  if (type != heif_color_profile_type_nclx) return true;
+  // libheif hands over the record even when it refuses a code point.
   heif_color_profile_nclx* nclx = nullptr;
-  if (type != heif_color_profile_type_nclx || heif_image_handle_get_nclx_color_profile(handle, &nclx).code != heif_error_Ok)
-    return true;
+  const heif_error status = heif_image_handle_get_nclx_color_profile(handle, &nclx);
   const std::unique_ptr<heif_color_profile_nclx, NclxFree> owner(nclx);
+  if (status.code != heif_error_Ok || !nclx) return true;
   colour.source = ColourSource::Coded;
   colour.coded.primaries = uint16_t(nclx->color_primaries);
   colour.coded.transfer = uint16_t(nclx->transfer_characteristics);
