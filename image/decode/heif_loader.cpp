@@ -9,6 +9,8 @@
 #include <new>
 
 #include "image/allocation.h"
+#include "image/metadata/exif_orientation.h"
+#include "image/metadata/heif_transformations.h"
 
 namespace {
 
@@ -106,6 +108,12 @@ bool planeOf(const heif_image* image, heif_channel channel, int width, int heigh
          heif_image_get_height(image, channel) == height && depth >= 8 && depth <= 16;
 }
 
+// The plane from pixel (x, y) on: where a clean aperture starts.
+Plane planeFrom(Plane plane, int32_t x, int32_t y) {
+  plane.rows += size_t(y) * size_t(plane.stride) + size_t(x) * (plane.shift ? 2 : 1);
+  return plane;
+}
+
 const uint8_t* rowOf(const Plane& plane, int32_t y) { return plane.rows + size_t(y) * size_t(plane.stride); }
 
 // Sample x of row y.  Deeper samples lose their low bits, as libheif's own
@@ -152,7 +160,79 @@ void convertRow(const Plane (&planes)[4], bool alpha, bool premultiplied, int32_
   }
 }
 
-RasterImage* decodePrimary(const uint8_t* data, size_t size) {
+struct NclxFree {
+  void operator()(heif_color_profile_nclx* nclx) const { heif_nclx_color_profile_free(nclx); }
+};
+
+// The primary image's first Exif block, or 0 when it has none.
+heif_item_id exifBlockOf(const heif_image_handle* handle) {
+  heif_item_id id = 0;
+  return heif_image_handle_get_list_of_metadata_block_IDs(handle, "Exif", &id, 1) == 1 ? id : 0;
+}
+
+// What reading the metadata holds at once: the ICC profile and the Exif block.
+uint64_t metadataBytes(const heif_image_handle* handle) {
+  const heif_item_id exif = exifBlockOf(handle);
+  return uint64_t{heif_image_handle_get_raw_color_profile_size(handle)} +
+         (exif ? heif_image_handle_get_metadata_size(handle, exif) : 0);
+}
+
+// The orientation the Exif block gives, 1 without one.  The block starts
+// with the offset of its TIFF header from the end of that 4-byte field.
+int exifOrientationOf(const heif_image_handle* handle) {
+  const heif_item_id exif = exifBlockOf(handle);
+  const size_t bytes = exif ? heif_image_handle_get_metadata_size(handle, exif) : 0;
+  if (bytes < 4) return 1;
+  std::unique_ptr<uint8_t, BlockRelease> block(static_cast<uint8_t*>(allocateBlock(bytes)));
+  if (!block) {
+    std::fprintf(stderr, "HEIF: out of memory for the Exif block, orientation ignored\n");
+    return 1;
+  }
+  if (failed(heif_image_handle_get_metadata(handle, exif, block.get()))) return 1;
+  const uint8_t* b = block.get();
+  const uint32_t offset = uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
+  if (offset > bytes - 4) return 1;
+  return exifOrientation(b + 4 + offset, bytes - 4 - offset);
+}
+
+// The colours the primary image's colr box gives: an ICC profile, else code
+// points.  Without a box the picture is sRGB: libheif 1.15 drops the coded
+// stream's own colour description as it converts the picture to RGB.
+// False when memory is short for the profile.
+bool readColour(const heif_image_handle* handle, PictureColour& colour) {
+  const heif_color_profile_type type = heif_image_handle_get_color_profile_type(handle);
+  if (type == heif_color_profile_type_rICC || type == heif_color_profile_type_prof) {
+    const size_t bytes = heif_image_handle_get_raw_color_profile_size(handle);
+    colour.profile.bytes.reset(static_cast<uint8_t*>(allocateBlock(bytes)));
+    if (!colour.profile.bytes) return false;
+    if (failed(heif_image_handle_get_raw_color_profile(handle, colour.profile.bytes.get()))) {
+      colour.profile.bytes.reset();
+      return true;
+    }
+    colour.profile.size = bytes;
+    colour.source = ColourSource::Profile;
+    return true;
+  }
+  if (type != heif_color_profile_type_nclx) return true;
+  // libheif hands over the record even when it refuses a code point.
+  heif_color_profile_nclx* nclx = nullptr;
+  const heif_error status = heif_image_handle_get_nclx_color_profile(handle, &nclx);
+  const std::unique_ptr<heif_color_profile_nclx, NclxFree> owner(nclx);
+  if (status.code != heif_error_Ok || !nclx) return true;
+  colour.source = ColourSource::Coded;
+  colour.coded.primaries = uint16_t(nclx->color_primaries);
+  colour.coded.transfer = uint16_t(nclx->transfer_characteristics);
+  return true;
+}
+
+// Orientation: irot and imir when there are any, else the Exif block's.
+void readMetadata(const heif_image_handle* handle, const HeifTransformations& shown, PictureMetadata& metadata) {
+  metadata.orientation = shown.oriented ? shown.orientation : orientationOfNumber(exifOrientationOf(handle));
+  if (!readColour(handle, metadata.colour))
+    std::fprintf(stderr, "HEIF: out of memory for the colour profile, colours taken as sRGB\n");
+}
+
+RasterImage* decodePrimary(const uint8_t* data, size_t size, PictureMetadata* metadata) {
   // A first read with libheif's default limits finds the picture's size; the
   // second reads the file again with no image of it allowed a side larger
   // than the picture's, so that the tiles of a grid (or its alpha) cannot
@@ -162,7 +242,7 @@ RasterImage* decodePrimary(const uint8_t* data, size_t size) {
   Context context = readFile(data, size, kDefaultSideLimit);
   Handle handle = context ? primaryImage(context.get()) : nullptr;
   if (!handle) return nullptr;
-  // The stored size: orientation and the clean aperture are not applied here.
+  // The coded size: the clean aperture and the orientation are applied later.
   const int width = heif_image_handle_get_ispe_width(handle.get());
   const int height = heif_image_handle_get_ispe_height(handle.get());
   if (width <= 0 || height <= 0) {
@@ -174,17 +254,19 @@ RasterImage* decodePrimary(const uint8_t* data, size_t size) {
   // A grid tells no depth (-1): its tiles may be deep.
   const int depth = heif_image_handle_get_luma_bits_per_pixel(handle.get());
   const bool deep = depth <= 0 || depth > 8;
-  if (!decodeFitsLimit({width, height, 24, alpha, libraryBytes(width, height, alpha, deep, size)})) return nullptr;
+  const uint64_t metadataHeld = metadata ? metadataBytes(handle.get()) : 0;
+  if (!decodeFitsLimit({width, height, 24, alpha, libraryBytes(width, height, alpha, deep, size) + metadataHeld}))
+    return nullptr;
   handle.reset();
   // The side limit is exclusive for a grid's own size.
   context = readFile(data, size, uint32_t(std::max({width, height, kLargestTileSide})) + 1);
   handle = context ? primaryImage(context.get()) : nullptr;
   if (!handle) return nullptr;
 
-  // Orientation (irot, imir) is left for the caller, which applies it to every
-  // format alike: the picture comes as stored.  Ignoring transformations skips
-  // the clean aperture (clap) crop as well, so the whole coded area is shown;
-  // whoever applies the orientation applies the crop with it.
+  // libheif would apply the clean aperture (clap), the turns (irot) and the
+  // mirrors (imir) to copies of the whole picture: it is decoded as coded,
+  // cropped here as its rows are copied, and turned by the caller, as every
+  // format is.
   std::unique_ptr<heif_decoding_options, OptionsFree> options(heif_decoding_options_alloc());
   if (!options) return nullptr;
   options->ignore_transformations = 1;
@@ -205,6 +287,7 @@ RasterImage* decodePrimary(const uint8_t* data, size_t size) {
                  decodedHeight, width, height);
     return nullptr;
   }
+  const HeifTransformations shown = heifTransformations(data, size, decodedWidth, decodedHeight);
   Plane planes[4];
   const heif_channel channels[4] = {heif_channel_R, heif_channel_G, heif_channel_B, heif_channel_Alpha};
   for (int c = 0; c < (alpha ? 4 : 3); ++c) {
@@ -212,15 +295,17 @@ RasterImage* decodePrimary(const uint8_t* data, size_t size) {
       std::fprintf(stderr, "HEIF: the decoded picture lacks a plane of its size\n");
       return nullptr;
     }
+    planes[c] = planeFrom(planes[c], shown.left, shown.top);
   }
 
-  RasterImageOwner image(newPicture(decodedWidth, decodedHeight, 24, alpha));
+  RasterImageOwner image(newPicture(shown.width, shown.height, 24, alpha));
   if (!image) return nullptr;
   const bool bytes = !alpha && planes[0].shift == 0 && planes[1].shift == 0 && planes[2].shift == 0;
-  for (int32_t y = 0; y < decodedHeight; ++y) {
+  for (int32_t y = 0; y < shown.height; ++y) {
     if (bytes) convertByteRow(planes, y, image.get());
     else convertRow(planes, alpha, premultiplied, y, image.get());
   }
+  if (metadata) readMetadata(handle.get(), shown, *metadata);
   return image.release();
 }
 
@@ -230,7 +315,7 @@ RasterImage* decodeHeif(const uint8_t* data, size_t size, PictureMetadata* metad
   // libheif and libde265 are C++ and take memory with new: a refusal arrives
   // as std::bad_alloc through the C interface.  Nothing may pass this edge.
   try {
-    return decodePrimary(data, size);
+    return decodePrimary(data, size, metadata);
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "HEIF: out of memory\n");
   } catch (...) {

@@ -14,12 +14,13 @@
 
 #include "image/allocation.h"
 
-// Orientation and colour stay as stored (JxlDecoderSetKeepOrientation, no
-// preferred profile), for a later layer that applies both to every format
-// alike; preparePicture is where this loader would take them up.  An
-// XYB-coded (lossy) picture comes out in its original colour space when libjxl
-// can name it (sRGB for almost all), otherwise, as for a picture that carried
-// an ICC profile, in linear sRGB; any other comes out in its own space.
+// The picture comes as stored (JxlDecoderSetKeepOrientation) in the colours
+// libjxl draws it in, both reported for a later layer that applies them to
+// every format alike.  An XYB-coded (lossy) picture comes out in its original
+// colour space when libjxl can name it (sRGB for almost all), otherwise, as
+// for a picture that carried an ICC profile, in linear sRGB (libjxl 0.7 takes
+// no other wish); any other comes out in its own space.  Its colours are
+// reported as those of the samples drawn (JXL_COLOR_PROFILE_TARGET_DATA).
 
 namespace {
 
@@ -73,6 +74,8 @@ struct JxlDecode {
   JxlMemoryManager memory{&budget, allocateWithinBudget, releaseWithinBudget};
   std::unique_ptr<void, RunnerDestroy> runner;
   std::unique_ptr<JxlDecoder, DecoderDestroy> decoder;
+  PictureMetadata* metadata = nullptr;  // nothing when not asked for
+  uint64_t headroom = 0;                // what the bound leaves once the picture's decode is counted
   RasterImageOwner image;
   // A picture with alpha is drawn as red, green, blue, alpha rows here, then
   // split; an opaque one straight into the image's rows.
@@ -107,7 +110,8 @@ bool startDecoder(JxlDecode& decode, const uint8_t* data, size_t size) {
   JxlDecoder* decoder = decode.decoder.get();
   const bool started =
       JxlDecoderSetParallelRunner(decoder, JxlThreadParallelRunner, decode.runner.get()) == JXL_DEC_SUCCESS &&
-      JxlDecoderSubscribeEvents(decoder, JXL_DEC_BASIC_INFO | JXL_DEC_FULL_IMAGE) == JXL_DEC_SUCCESS &&
+      JxlDecoderSubscribeEvents(decoder, JXL_DEC_BASIC_INFO | (decode.metadata ? JXL_DEC_COLOR_ENCODING : 0) |
+                                             JXL_DEC_FULL_IMAGE) == JXL_DEC_SUCCESS &&
       JxlDecoderSetKeepOrientation(decoder, JXL_TRUE) == JXL_DEC_SUCCESS &&
       JxlDecoderSetUnpremultiplyAlpha(decoder, JXL_TRUE) == JXL_DEC_SUCCESS &&
       JxlDecoderSetInput(decoder, data, size) == JXL_DEC_SUCCESS;
@@ -116,8 +120,7 @@ bool startDecoder(JxlDecode& decode, const uint8_t* data, size_t size) {
 }
 
 // From the basic info: the bound's verdict, the budget, then the image and its
-// scratch.  The orientation is known here too (info.orientation); the colour
-// profile would come with the JXL_DEC_COLOR_ENCODING event, next after this one.
+// scratch, and the orientation (numbered as EXIF numbers it).
 bool preparePicture(JxlDecode& decode, size_t size) {
   JxlBasicInfo info;
   if (JxlDecoderGetBasicInfo(decode.decoder.get(), &info) != JXL_DEC_SUCCESS) {
@@ -138,6 +141,8 @@ bool preparePicture(JxlDecode& decode, size_t size) {
   const auto total = decodeFitsLimit({width, height, 24, alpha, scratch});
   if (!total) return false;
   decode.budget.limit = kLargestDecodeBytes - (*total - library);
+  decode.headroom = kLargestDecodeBytes - *total;
+  if (decode.metadata) decode.metadata->orientation = orientationOfNumber(int(info.orientation));
 
   decode.image.reset(newPicture(width, height, 24, alpha));
   if (!decode.image) return false;
@@ -147,6 +152,90 @@ bool preparePicture(JxlDecode& decode, size_t size) {
     if (!decode.interleaved) return false;
   }
   return true;
+}
+
+// JPEG XL's named primaries and white points.
+constexpr Chromaticities kSrgbPrimaries = {{0.64, 0.33}, {0.30, 0.60}, {0.15, 0.06}, {}};
+constexpr Chromaticities kBt2100Primaries = {{0.708, 0.292}, {0.170, 0.797}, {0.131, 0.046}, {}};
+constexpr Chromaticities kP3Primaries = {{0.680, 0.320}, {0.265, 0.690}, {0.150, 0.060}, {}};
+
+Chromaticity whiteOf(const JxlColorEncoding& encoding) {
+  switch (encoding.white_point) {
+    case JXL_WHITE_POINT_D65: return {0.3127, 0.3290};
+    case JXL_WHITE_POINT_E: return {1.0 / 3, 1.0 / 3};
+    case JXL_WHITE_POINT_DCI: return {0.314, 0.351};
+    default: return {encoding.white_point_xy[0], encoding.white_point_xy[1]};
+  }
+}
+
+Chromaticities chromaticitiesOf(const JxlColorEncoding& encoding, JxlPrimaries primaries) {
+  Chromaticities result = {{encoding.primaries_red_xy[0], encoding.primaries_red_xy[1]},
+                           {encoding.primaries_green_xy[0], encoding.primaries_green_xy[1]},
+                           {encoding.primaries_blue_xy[0], encoding.primaries_blue_xy[1]},
+                           {}};
+  if (primaries == JXL_PRIMARIES_SRGB) result = kSrgbPrimaries;
+  if (primaries == JXL_PRIMARIES_2100) result = kBt2100Primaries;
+  if (primaries == JXL_PRIMARIES_P3) result = kP3Primaries;
+  result.white = whiteOf(encoding);
+  return result;
+}
+
+// A colour encoding in H.273's code points, as picture_colour.h maps them.  A
+// grey picture's primaries mean nothing: its white is what counts.
+CodedColour codedColourOf(const JxlColorEncoding& encoding) {
+  CodedColour coded;
+  const JxlPrimaries primaries =
+      encoding.color_space == JXL_COLOR_SPACE_GRAY ? JXL_PRIMARIES_SRGB : encoding.primaries;
+  const bool d65 = encoding.white_point == JXL_WHITE_POINT_D65;
+  if (d65 && (primaries == JXL_PRIMARIES_SRGB || primaries == JXL_PRIMARIES_2100)) {
+    coded.primaries = uint16_t(primaries);
+  } else if (primaries == JXL_PRIMARIES_P3 && (d65 || encoding.white_point == JXL_WHITE_POINT_DCI)) {
+    coded.primaries = d65 ? 12 : 11;
+  } else {
+    coded.hasChromaticities = true;
+    coded.chromaticities = chromaticitiesOf(encoding, primaries);
+  }
+  // JPEG XL's DCI transfer is a plain gamma of 2.6, without H.273's scaling
+  // of 48 / 52.37 (libjxl's own ICC profile of it says so).
+  if (encoding.transfer_function == JXL_TRANSFER_FUNCTION_DCI) coded.gamma = 2.6;
+  else if (encoding.transfer_function != JXL_TRANSFER_FUNCTION_GAMMA) coded.transfer = uint16_t(encoding.transfer_function);
+  else if (encoding.gamma > 0) coded.gamma = 1 / encoding.gamma;
+  return coded;
+}
+
+// The colours of the samples libjxl draws: its colour encoding when it names
+// one, otherwise the ICC profile it gives (the file's own).
+void readColour(JxlDecode& decode) {
+  JxlDecoder* decoder = decode.decoder.get();
+  PictureColour& colour = decode.metadata->colour;
+  JxlColorEncoding encoding;
+  if (JxlDecoderGetColorAsEncodedProfile(decoder, nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &encoding) ==
+          JXL_DEC_SUCCESS &&
+      (encoding.color_space == JXL_COLOR_SPACE_RGB || encoding.color_space == JXL_COLOR_SPACE_GRAY)) {
+    colour.source = ColourSource::Coded;
+    colour.coded = codedColourOf(encoding);
+    return;
+  }
+  size_t bytes = 0;
+  if (JxlDecoderGetICCProfileSize(decoder, nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &bytes) != JXL_DEC_SUCCESS ||
+      bytes == 0) {
+    report("the colour space is unknown, taken as sRGB");
+    return;
+  }
+  IccProfile& profile = colour.profile;
+  if (bytes <= decode.headroom) profile.bytes.reset(static_cast<uint8_t*>(allocateBlock(bytes)));
+  if (!profile.bytes) {
+    report("no memory for the colour profile, colours taken as sRGB");
+    return;
+  }
+  if (JxlDecoderGetColorAsICCProfile(decoder, nullptr, JXL_COLOR_PROFILE_TARGET_DATA, profile.bytes.get(), bytes) !=
+      JXL_DEC_SUCCESS) {
+    profile.bytes.reset();
+    report("the colour profile is unreadable, colours taken as sRGB");
+    return;
+  }
+  profile.size = bytes;
+  colour.source = ColourSource::Profile;
 }
 
 // The frame is drawn as 8-bit samples (libjxl rounds deeper ones) in rows
@@ -216,15 +305,20 @@ RasterImage* finishPicture(JxlDecode& decode) {
   return decode.image.release();
 }
 
-RasterImage* decodeFirstFrame(const uint8_t* data, size_t size) {
+RasterImage* decodeFirstFrame(const uint8_t* data, size_t size, PictureMetadata* metadata) {
   JxlDecode decode;
+  decode.metadata = metadata;
   if (!startDecoder(decode, data, size)) return nullptr;
-  // Three events bring the picture: its basic info, the call for its buffer
-  // and the frame drawn.  Any of them may be the end of the file instead.
-  for (int event = 0; event < 3; ++event) {
+  // Four events bring the picture: its basic info, its colour encoding (when
+  // asked for), the call for its buffer and the frame drawn.  Any of them may
+  // be the end of the file instead.
+  for (int event = 0; event < 4; ++event) {
     switch (JxlDecoderProcessInput(decode.decoder.get())) {
       case JXL_DEC_BASIC_INFO:
         if (!preparePicture(decode, size)) return nullptr;
+        break;
+      case JXL_DEC_COLOR_ENCODING:
+        readColour(decode);
         break;
       case JXL_DEC_NEED_IMAGE_OUT_BUFFER:
         if (!decode.image || !setOutput(decode)) return nullptr;
@@ -254,7 +348,7 @@ RasterImage* decodeJxl(const uint8_t* data, size_t size, PictureMetadata* metada
   // libjxl is C++: whatever it throws (std::bad_alloc from its own new) ends
   // here, after the decode's owners have released what they held.
   try {
-    return decodeFirstFrame(data, size);
+    return decodeFirstFrame(data, size, metadata);
   } catch (const std::bad_alloc&) {
     report("out of memory");
   } catch (const std::exception& error) {

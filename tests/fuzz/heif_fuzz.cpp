@@ -2,7 +2,9 @@
 // any input, and a well-formed record when an image comes back: 24 bits, rows
 // at their stride, every row and alpha row whole, no larger than the primary
 // image's stored size, with an alpha plane exactly when libheif says the
-// primary image has alpha.
+// primary image has alpha.  The metadata (the boxes' turns and mirrors, the
+// Exif item, the colr box) is read too: an orientation of the eight, a
+// profile only with its bytes, and the same picture as without it.
 #include <libheif/heif.h>
 
 #include <cstdint>
@@ -48,11 +50,17 @@ PrimaryImage primaryImageOf(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const PrimaryImage primary = primaryImageOf(data, size);
   if (int64_t{primary.width} * primary.height > kLargestFuzzedPixels) return 0;
-  RasterImage* image = decodeHeif(data, size);
+  PictureMetadata metadata;
+  RasterImage* image = decodeHeif(data, size, &metadata);
   if (image) {
     requireWellFormed(*image, 24);
     require(primary.found && image->header.biWidth <= primary.width && image->height <= primary.height);
     require((image->alpha != nullptr) == primary.alpha);
+    require(int(metadata.orientation) >= 1 && int(metadata.orientation) <= 8);
+    require((metadata.colour.source == ColourSource::Profile) == (metadata.colour.profile.size > 0));
+    RasterImage* plain = decodeHeif(data, size);
+    require(plain && plain->header.biWidth == image->header.biWidth && plain->height == image->height);
+    freeRasterImage(plain);
   }
   freeRasterImage(image);
   return 0;

@@ -1,7 +1,8 @@
 // libFuzzer target for decodeJxl: no crash, leak or undefined behaviour on
 // any input, and a well-formed record when an image comes back: 24 bits, rows
 // at their stride, every row and alpha row whole, the size libjxl's basic
-// info gives and an alpha plane exactly when it has alpha.
+// info gives and an alpha plane exactly when it has alpha, its orientation
+// one of the eight, a colour profile only with its bytes.
 #include <jxl/decode.h>
 
 #include <cstdint>
@@ -40,11 +41,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   JxlBasicInfo info;
   const bool known = basicInfoOf(data, size, info);
   if (known && uint64_t{info.xsize} * info.ysize > kLargestFuzzedPixels) return 0;
-  RasterImage* image = decodeJxl(data, size);
+  PictureMetadata metadata;
+  RasterImage* image = decodeJxl(data, size, &metadata);
   if (image) {
     requireWellFormed(*image, 24);
     require(known && uint32_t(image->header.biWidth) == info.xsize && uint32_t(image->height) == info.ysize);
     require((image->alpha != nullptr) == (info.alpha_bits > 0));
+    require(int(metadata.orientation) == (info.orientation >= 1 && info.orientation <= 8 ? int(info.orientation) : 1));
+    require((metadata.colour.source == ColourSource::Profile) == (metadata.colour.profile.size > 0));
   }
   freeRasterImage(image);
   return 0;

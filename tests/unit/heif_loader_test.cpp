@@ -5,6 +5,7 @@
 // damaged and lying files must end in libheif's picture or in nothing with
 // a reason.
 #include "image/decode/heif_loader.h"
+#include "image/orientation.h"
 
 #include <gtest/gtest.h>
 #include <libheif/heif.h>
@@ -310,21 +311,30 @@ TEST(HeifLoader, GridDecodesWhole) {
   }
 }
 
-// A picture cropped, turned and mirrored by its file comes as stored: those
-// are applied by the caller, to every format alike.  heif-convert applies
-// them, which shows the file asks for them.
-TEST(HeifLoader, PictureComesAsStoredWithoutItsTransformations) {
+// The clean aperture is cut as the picture is decoded; the turn and the
+// mirror come as its orientation, for the caller to apply: together what
+// heif-convert shows.  Asked for no metadata, the loader gives the same
+// picture.
+TEST(HeifLoader, CleanApertureIsCutAndTheTurnReported) {
   ScratchDir dir;
   RgbaPicture whole;
-  // Cropped to 80 x 60, turned a quarter, mirrored.
+  // Cropped to 80 x 60 about the centre, turned a quarter anticlockwise,
+  // mirrored left to right.
   const Bytes file = losslessGrid(dir, {2, 2, 64, 64, 120, 100}, whole, {80, 60, 1, true});
   writeFile(dir.file("turned.heic"), file);
-  const CapturedDecode decoded = decodeHeifCapturing(file);
+  PictureMetadata metadata;
+  const CapturedDecode decoded = decodeCapturing(decodeHeif, file, &metadata);
   ASSERT_NE(decoded.image, nullptr) << decoded.messages;
-  EXPECT_LE(largestDifference(rgbaOf(*decoded.image), topLeft(whole, 120, 100)), 1) << "against the source";
-  const RgbaPicture transformed = decodeWith(dir, "heif-convert --quiet", dir.file("turned.heic"));
-  EXPECT_EQ(transformed.width, 60);
-  EXPECT_EQ(transformed.height, 80);
+  EXPECT_EQ(decoded.messages, "");
+  EXPECT_EQ(metadata.orientation, Orientation::Transverse);
+  RgbaPicture centre{80, 60, {}};
+  for (int32_t y = 20; y < 80; ++y) centre.pixels.insert(centre.pixels.end(), whole.row(y) + 20 * 4, whole.row(y) + 100 * 4);
+  EXPECT_LE(largestDifference(rgbaOf(*decoded.image), centre), 1) << "against the source";
+  EXPECT_EQ(rgbaOf(*decodeHeifCapturing(file).image).pixels, rgbaOf(*decoded.image).pixels);
+  ASSERT_TRUE(orientImage(decoded.image.get(), metadata.orientation));
+  EXPECT_LE(largestDifference(rgbaOf(*decoded.image), decodeWith(dir, "heif-convert --quiet", dir.file("turned.heic"))),
+            kFloatRounding)
+      << "against heif-convert";
 }
 
 // libheif's decode of the bytes as the loader asks for it, or nothing.

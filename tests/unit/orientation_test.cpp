@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "support/raster_image_ptr.h"
+#include "support/pillow_transpose.h"
 #include "support/record_shape.h"
 #include "support/rgba_pictures.h"
 #include "support/scratch_dir.h"
-#include "support/tool_runner.h"
 
 namespace {
 
@@ -58,33 +58,6 @@ bool paddingIsZero(const RasterImage& image) {
   return true;
 }
 
-std::vector<uint8_t> rgbaFile(const RgbaPicture& picture) {
-  const std::string size = std::to_string(picture.width) + " " + std::to_string(picture.height) + "\n";
-  std::vector<uint8_t> bytes(size.begin(), size.end());
-  bytes.insert(bytes.end(), picture.pixels.begin(), picture.pixels.end());
-  return bytes;
-}
-
-RgbaPicture pictureOfFile(const std::vector<uint8_t>& bytes) {
-  RgbaPicture picture;
-  const auto end = std::find(bytes.begin(), bytes.end(), '\n');
-  if (end == bytes.end() || std::sscanf(std::string(bytes.begin(), end).c_str(), "%d %d", &picture.width,
-                                        &picture.height) != 2)
-    return {};
-  picture.pixels.assign(end + 1, bytes.end());
-  return picture;
-}
-
-// Where two pictures part, or empty when they are the same.
-std::string difference(const RgbaPicture& ours, const RgbaPicture& reference) {
-  if (ours.width != reference.width || ours.height != reference.height)
-    return "size " + std::to_string(ours.width) + "x" + std::to_string(ours.height) + ", Pillow's " +
-           std::to_string(reference.width) + "x" + std::to_string(reference.height);
-  for (int32_t y = 0; y < ours.height; ++y)
-    if (std::string row = rowDifference(ours, reference, y, "Pillow"); !row.empty()) return row;
-  return {};
-}
-
 // The stored picture placed into a new oriented one in bands of 1, 7 and 130
 // rows in turn, as a loader that decodes a band at a time places them.
 ImagePtr placedInBands(const RasterImage& stored, Orientation orientation) {
@@ -114,14 +87,9 @@ TEST(Orientation, EveryOrientationBesidePillow) {
       {9, 1, 24, true},  {1, 9, 8, false},  {150, 70, 24, true}, {131, 67, 8, false}, {64, 128, 24, false},
   };
   ScratchDir dir;
-  std::vector<std::string> paths;
-  std::string command = "/usr/bin/python3 '" VEMLO_SOURCE_DIR "/tests/unit/support/pillow_exif_transpose.py'";
-  for (const Layout& layout : layouts) {
-    paths.push_back(dir.file("picture" + std::to_string(paths.size())));
-    writeFile(paths.back(), rgbaFile(rgbaOf(*picture(layout))));
-    command += " '" + paths.back() + "'";
-  }
-  run(command);
+  std::vector<RgbaPicture> pictures;
+  for (const Layout& layout : layouts) pictures.push_back(rgbaOf(*picture(layout)));
+  const std::vector<std::vector<RgbaPicture>> transposed = pillowTransposed(dir, pictures);
   for (size_t i = 0; i < std::size(layouts); ++i) {
     const Layout& layout = layouts[i];
     for (const Orientation orientation : kAll) {
@@ -136,7 +104,7 @@ TEST(Orientation, EveryOrientationBesidePillow) {
       EXPECT_EQ(image->alpha != nullptr, layout.alpha);
       EXPECT_TRUE(paddingIsZero(*image));
       EXPECT_EQ(std::memcmp(image->colours, picture(layout)->colours, sizeof image->colours), 0);
-      const RgbaPicture pillow = pictureOfFile(readFile(paths[i] + "." + std::to_string(int(orientation))));
+      const RgbaPicture& pillow = transposed[i][int(orientation) - 1];
       EXPECT_EQ(difference(rgbaOf(*image), pillow), "");
       EXPECT_EQ(image->header.biWidth, swapsSides(orientation) ? layout.height : layout.width);
       const ImagePtr banded = placedInBands(*picture(layout), orientation);

@@ -53,6 +53,13 @@ std::vector<uint8_t> storedZlib(const std::vector<uint8_t>& raw) {
 
 }  // namespace
 
+std::vector<uint8_t> rgbaPng(const RgbaPicture& picture) {
+  std::vector<RgbaPixel> pixels;
+  for (size_t i = 0; i + 3 < picture.pixels.size(); i += 4)
+    pixels.push_back({picture.pixels[i], picture.pixels[i + 1], picture.pixels[i + 2], picture.pixels[i + 3]});
+  return rgbaPng(picture.width, picture.height, pixels);
+}
+
 std::vector<uint8_t> rgbaPng(int width, int height, const std::vector<RgbaPixel>& pixels) {
   std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   std::vector<uint8_t> header;

@@ -7,12 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "support/rgba_pictures.h"
+
 struct RgbaPixel {
   uint8_t red, green, blue, alpha;
 };
 
 // The bytes of a PNG of width × height pixels given row by row.
 std::vector<uint8_t> rgbaPng(int width, int height, const std::vector<RgbaPixel>& pixels);
+
+// The bytes of a PNG of the picture.
+std::vector<uint8_t> rgbaPng(const RgbaPicture& picture);
 
 // Writes rgbaPng into the test temporary folder; returns its path.
 std::string writeRgbaPng(const std::string& name, int width, int height, const std::vector<RgbaPixel>& pixels);
