@@ -61,7 +61,8 @@ class ImageWindow {
   // kTurnQuarterRight, kMirror): a view of this window alone, never written
   // to the file, and nothing for the logo or the error image.  The window
   // keeps its view (full or reduced at its factor), its centre and its shape.
-  // Without memory for the turn the picture stays as it was.
+  // Without memory for the turn the picture stays as it was; without memory
+  // only for a new reduced copy, the turned picture shows at full size.
   void turnView(Orientation turn);
   // Removes the window's shape, or cuts the window to the picture's outline, or
   // shows the diagnostic outline picture when no shape can be made.
