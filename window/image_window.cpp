@@ -48,7 +48,9 @@ void ImageWindow::loadImage(const char* path, Point point) {
   } else {
     port_->removeRegion(false);
     hasRegion = 0;
-    fullImage = loadPicture(path);
+    fullImage = loadPicture(path, &port_->displayColour());
+    // The system codecs' picture stays as they give it: neither turned by its
+    // orientation nor converted to the display's colours.
     if (!fullImage) fullImage = port_->decodeWithSystemCodecs(path);
   }
   if (!fullImage) {
@@ -141,6 +143,15 @@ void ImageWindow::clickAction(Point point, int modifiers) {
   }
 }
 
+bool ImageWindow::shapeToDisplayed(WRegion& shape) {
+  shape.makeMask(displayed);
+  shape.buildTreeRegion();
+  if (!shape.region) return false;
+  port_->applyRegion(shape);
+  hasRegion = 1;
+  return true;
+}
+
 void ImageWindow::toggleTransparency() {
   if (hasRegion) {
     port_->removeRegion(true);
@@ -148,13 +159,34 @@ void ImageWindow::toggleTransparency() {
     return;
   }
   WRegion shape;
-  shape.makeMask(displayed);
-  shape.buildTreeRegion();
-  if (shape.region) {
-    port_->applyRegion(shape);
-    hasRegion = 1;
-  } else if (shape.mask) {
+  if (!shapeToDisplayed(shape) && shape.mask) {
     shape.paintContours();
     port_->paintNow(shape.mask);
   }
+}
+
+void ImageWindow::turnView(Orientation turn) {
+  if (!fullImage || isLogo || loadFailed) return;
+  port_->setCursor(WindowPort::Cursor::Wait);
+  const bool turned = orientImage(fullImage, turn);
+  // A reduced copy is made afresh rather than turned: the reduction's blocks
+  // start at the upright picture's top left.
+  RasterImage* reduced = turned && isReduced ? reduceImage(fullImage, reducedFactor) : nullptr;
+  port_->setCursor(WindowPort::Cursor::OpenHand);
+  if (!turned) return;
+  freeRasterImage(reducedImage);
+  reducedImage = reduced;
+  // Without memory for the new copy the turned picture shows at full size.
+  isReduced = reduced != nullptr;
+  displayed = isReduced ? reducedImage : fullImage;
+  const Size size = windowSizeFor(displayed->header.biWidth, displayed->height);
+  port_->moveWindow(reducedOrigin({-1, -1}, port_->windowRect(), port_->workArea(), size), size);
+  if (hasRegion) {
+    WRegion shape;
+    if (!shapeToDisplayed(shape)) {
+      port_->removeRegion(false);
+      hasRegion = 0;
+    }
+  }
+  port_->repaintNow();
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "image/orientation.h"
 #include "image/raster_image.h"
 #include "window/geometry.h"
 #include "window/window_port.h"
@@ -56,6 +57,13 @@ class ImageWindow {
   void placeReplaced(Point drop);
   // A left click at the screen point with the mouse message's key flags.
   void clickAction(Point point, int modifiers);
+  // Turns or mirrors the picture as this window shows it (kTurnQuarterLeft,
+  // kTurnQuarterRight, kMirror): a view of this window alone, never written
+  // to the file, and nothing for the logo or the error image.  The window
+  // keeps its view (full or reduced at its factor), its centre and its shape.
+  // Without memory for the turn the picture stays as it was; without memory
+  // only for a new reduced copy, the turned picture shows at full size.
+  void turnView(Orientation turn);
   // Removes the window's shape, or cuts the window to the picture's outline, or
   // shows the diagnostic outline picture when no shape can be made.
   void toggleTransparency();
@@ -85,6 +93,9 @@ class ImageWindow {
   void releaseImages();
   // Shapes the window from a built-in picture, which always yields a region.
   void shapeBuiltIn(bool outlineOnly);
+  // Cuts the window to the outline of what it shows, through shape; false,
+  // with the window as it was, when the picture yields no shape.
+  bool shapeToDisplayed(WRegion& shape);
 
   std::unique_ptr<WindowPort> port_;
   BuiltInImages builtIns_;

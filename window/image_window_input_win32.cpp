@@ -123,6 +123,9 @@ class InputHandler {
         window_.clickAction({(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}, 0);
         break;
       }
+      case InputCommand::TurnLeft: window_.turnView(kTurnQuarterLeft); break;
+      case InputCommand::TurnRight: window_.turnView(kTurnQuarterRight); break;
+      case InputCommand::Mirror: window_.turnView(kMirror); break;
     }
     return true;
   }

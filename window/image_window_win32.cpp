@@ -7,6 +7,7 @@
 #include "app/window_class_win32.h"
 #include "image/decode/system_codecs_win32.h"
 #include "image/image_view_win32.h"
+#include "window/display_colour_win32.h"
 #include "window/image_window_input_win32.h"
 
 Rect readWindowRect(HWND window) {
@@ -67,6 +68,8 @@ void Win32WindowPort::setCursor(Cursor cursor) {
   SetCursor(cursor == Cursor::Wait ? LoadCursorA(nullptr, MAKEINTRESOURCEA(32514))  // IDC_WAIT
                                    : programResources.openHandCursor);
 }
+
+const DisplayColour& Win32WindowPort::displayColour() { return displayColourOf(window_); }
 
 RasterImage* Win32WindowPort::decodeWithSystemCodecs(const char* path) { return loadWithSystemCodecs(path); }
 

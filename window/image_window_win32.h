@@ -30,6 +30,7 @@ class Win32WindowPort : public WindowPort {
   void paintNow(RasterImage* image) override;
   void bringToForeground() override;
   void setCursor(Cursor cursor) override;
+  const DisplayColour& displayColour() override;
   RasterImage* decodeWithSystemCodecs(const char* path) override;
 
  private:

@@ -67,6 +67,9 @@ constexpr Binding kCharacters[] = {
     {'R', InputCommand::SpreadTopRight}, {'r', InputCommand::SpreadTopRight},
     {'S', InputCommand::Sink}, {'s', InputCommand::Sink},
     {'Z', InputCommand::Zoom}, {'z', InputCommand::Zoom},
+    {'A', InputCommand::TurnLeft}, {'a', InputCommand::TurnLeft},
+    {'C', InputCommand::TurnRight}, {'c', InputCommand::TurnRight},
+    {'M', InputCommand::Mirror}, {'m', InputCommand::Mirror},
 };
 
 template <size_t N>

@@ -40,6 +40,9 @@ enum class InputCommand {
   FullSizeAll,
   ReduceAllAtFactor,  // the factor is the digit's value
   Zoom,               // a click at the window's centre
+  TurnLeft,           // the window's picture a quarter turn anticlockwise
+  TurnRight,          // a quarter turn clockwise
+  Mirror,             // mirrored left to right
 };
 
 // The command for a virtual-key code of WM_KEYDOWN, None for keys it leaves alone.

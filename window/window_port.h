@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "image/colour/picture_colour.h"
 #include "image/raster_image.h"
 #include "shape/wregion.h"
 #include "window/geometry.h"
@@ -41,6 +42,10 @@ class WindowPort {
   virtual void paintNow(RasterImage* image) = 0;
   virtual void bringToForeground() = 0;
   virtual void setCursor(Cursor cursor) = 0;
+  // The colours of the display the window is on, read as a picture is loaded:
+  // its monitor's profile, or sRGB (no profile) when the system names none or
+  // it cannot be read.  The port keeps what it returns.
+  virtual const DisplayColour& displayColour() = 0;
   // The picture at path as the system's own codecs decode it, or nothing; the
   // last resort for a file none of vemlo's loaders reads.  The caller owns it.
   virtual RasterImage* decodeWithSystemCodecs(const char* path) = 0;

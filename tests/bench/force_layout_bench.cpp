@@ -28,9 +28,11 @@ class RectanglePort : public WindowPort {
   void paintNow(RasterImage*) override {}
   void bringToForeground() override {}
   void setCursor(Cursor) override {}
+  const DisplayColour& displayColour() override { return display; }
   RasterImage* decodeWithSystemCodecs(const char*) override { return nullptr; }
 
   Rect rect = {};
+  DisplayColour display;
 };
 
 class RectangleSystem : public AppPort {

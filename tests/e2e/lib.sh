@@ -152,15 +152,29 @@ e2e_open_centred() {
 # e2e_size XID: prints "WIDTH HEIGHT" of the window.
 e2e_size() { local x y w h; read -r x y w h <<<"$(e2e_geometry "$1")"; echo "$w $h"; }
 
-# e2e_screen_shows "X Y W H" PICTURE: true when the area of a fresh screenshot
-# shows exactly the picture's pixels; otherwise says how many differ.
+# e2e_screen_shows "X Y W H" PICTURE [TOLERANCE]: true when the area of a fresh
+# screenshot shows exactly the picture's pixels, or with TOLERANCE each channel
+# of each pixel within that many levels; otherwise says how far they differ.
 e2e_screen_shows() {
   local x y w h differing
   read -r x y w h <<<"$1"
   e2e_screenshot "$e2e_scratch/shot.png"
   convert "$e2e_scratch/shot.png" -crop "${w}x${h}+${x}+${y}" +repage "$e2e_scratch/area.png"
+  if [ -n "${3:-}" ]; then
+    differing="$(e2e_peak_difference "$e2e_scratch/area.png" "$2")"
+    [ "$differing" -le "$3" ] || { echo "a channel differs by $differing levels" >&2; return 1; }
+    return 0
+  fi
   differing="$(compare -metric AE "$e2e_scratch/area.png" "$2" null: 2>&1 || true)"
   [ "$differing" = 0 ] || { echo "$differing pixels differ" >&2; return 1; }
+}
+
+# e2e_peak_difference PICTURE PICTURE: prints the largest difference of any
+# channel of any pixel, in 8-bit levels (ImageMagick counts in 16-bit ones);
+# 255 for pictures of different sizes, which compare would search one in the other.
+e2e_peak_difference() {
+  if [ "$(identify -format '%w %h\n' "$1" "$2" | sort -u | wc -l)" != 1 ]; then echo 255; return; fi
+  compare -metric PAE "$1" "$2" null: 2>&1 | awk '{ printf "%d\n", $1 / 257 + 0.5 }' || true
 }
 
 # e2e_pixel SCREENSHOT X Y: prints "r g b" of one screen pixel.

@@ -429,11 +429,13 @@ class QuietWindowPort : public WindowPort {
   void paintNow(RasterImage*) override {}
   void bringToForeground() override {}
   void setCursor(Cursor) override {}
+  const DisplayColour& displayColour() override { return display_; }
   RasterImage* decodeWithSystemCodecs(const char*) override { return nullptr; }
 
  private:
   Rect rect_ = {100, 100, 300, 300};
   ShapedSurface surface_;
+  DisplayColour display_;
 };
 
 class QuietAppPort : public AppPort {

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "app/viewer_app.h"
+#include "layout/force_layout.h"
 #include "image/allocation.h"
+#include "image/colour/colour_conversion.h"
 #include "image/decode/picture_loader.h"
+#include "support/colour_files.h"
 #include "support/fake_window_system.h"
 #include "support/png_writer.h"
 #include "support/tool_runner.h"
@@ -40,6 +43,20 @@ void expectConsistent(ImageWindow* window) {
   EXPECT_EQ(window->hasRegion != 0, port.surface.shape != nullptr);
   EXPECT_FALSE(window->isLogo && window->loadFailed);
 }
+
+// Every row of the picture as bytes, colour then alpha, to compare pictures whole.
+std::vector<std::vector<uint8_t>> rowsOf(const RasterImage* image) {
+  std::vector<std::vector<uint8_t>> rows;
+  const size_t colour = size_t(image->header.biWidth) * image->header.biBitCount / 8;
+  for (int32_t y = 0; y < image->height; ++y) {
+    rows.emplace_back(image->rows[y], image->rows[y] + colour);
+    if (image->alpha) rows.emplace_back(alphaRow(image, y), alphaRow(image, y) + image->header.biWidth);
+  }
+  return rows;
+}
+
+// The box GIFs' colour index at a point of what the window shows.
+uint8_t indexAt(const ImageWindow* window, int32_t x, int32_t y) { return window->displayed->rows[y][x]; }
 
 }  // namespace
 
@@ -296,4 +313,157 @@ TEST_F(ImageWindowTest, PictureWithItsOwnTransparencyIsShapedByIt) {
   ASSERT_NE(window->displayed->alpha, nullptr);
   EXPECT_EQ(alphaRow(window->displayed, 0)[0], 0);
   EXPECT_EQ(alphaRow(window->displayed, 3)[4], 255);  // pixels 32..39 × 24..31: all card
+}
+
+// The display's profile reaches the loader through the port: an sRGB picture
+// on an Adobe RGB display shows what Pillow's conversion gives, and on an sRGB
+// display exactly as stored.
+TEST_F(ImageWindowTest, PicturesOpenInTheDisplaysColours) {
+  constexpr int kWidth = 64, kHeight = 32;
+  std::vector<RgbaPixel> pixels;
+  Bytes samples;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const RgbaPixel pixel = {uint8_t(x * 4), uint8_t(y * 8), uint8_t(255 - x * 2 - y * 3), 255};
+      pixels.push_back(pixel);
+      samples.insert(samples.end(), {pixel.red, pixel.green, pixel.blue});
+    }
+  }
+  const std::string path = writeRgbaPng("display-colours.png", kWidth, kHeight, pixels);
+
+  ImageWindow* onSrgb = open(path);
+  ASSERT_FALSE(onSrgb->loadFailed);
+  EXPECT_EQ(rgbSamples(*onSrgb->fullImage), samples);
+
+  const Bytes adobe = installedProfile("compatibleWithAdobeRGB1998.icc");
+  screen.display = displayColourFrom(adobe.data(), adobe.size());
+  ASSERT_GT(screen.display.profile.size, 0u);
+  const int readsBefore = screen.displayReads;
+  ImageWindow* onAdobe = open(path);
+  ASSERT_FALSE(onAdobe->loadFailed);
+  EXPECT_GT(screen.displayReads, readsBefore);
+  const Bytes reference = convertWithPillow({{"RGB", kWidth, kHeight, samples, {}, adobe}})[0];
+  expectSamplesNear(rgbSamples(*onAdobe->fullImage), reference, 2, "Pillow");
+  EXPECT_NE(rgbSamples(*onAdobe->fullImage), samples);  // a conversion that changes something
+}
+
+// A photo stored on its side (EXIF orientation 6) opens upright: a portrait
+// window with the stored bottom-left quadrant at its top left.
+TEST_F(ImageWindowTest, ASidewaysPhotoOpensUpright) {
+  ImageWindow* window = open(VEMLO_SOURCE_DIR "/tests/fixtures/jpeg/sideways.jpg");
+  ASSERT_FALSE(window->loadFailed);
+  expectConsistent(window);
+  EXPECT_EQ(port(window).rect, (Rect{(1280 - 48) / 2, (1024 - 64) / 2, (1280 - 48) / 2 + 48, (1024 - 64) / 2 + 64}));
+  const struct {
+    int32_t x, y;
+    uint8_t red, green, blue;
+  } quadrants[] = {{12, 16, 40, 60, 200}, {36, 16, 200, 40, 30}, {12, 48, 230, 200, 40}, {36, 48, 30, 160, 40}};
+  for (const auto& q : quadrants) {
+    const uint8_t* pixel = window->fullImage->rows[q.y] + 3 * q.x;
+    EXPECT_NEAR(pixel[2], q.red, 3) << q.x << "," << q.y;
+    EXPECT_NEAR(pixel[1], q.green, 3) << q.x << "," << q.y;
+    EXPECT_NEAR(pixel[0], q.blue, 3) << q.x << "," << q.y;
+  }
+}
+
+// The turning keys act on the window's picture alone: the sides swap, the
+// window keeps its centre, and the turns compose as turns do.
+TEST_F(ImageWindowTest, TurnsAndMirrorsComposeAndKeepTheCentre) {
+  // The box sits near the top left, so every turn puts it somewhere else.
+  ImageWindow* window = open(writeBoxGif("turn.gif", 400, 240, {20, 10, 80, 50}));
+  const auto original = rowsOf(window->fullImage);
+  const Point centre = centreOf(port(window).rect);
+
+  window->turnView(kTurnQuarterRight);
+  expectConsistent(window);
+  EXPECT_EQ(port(window).rect, (Rect{centre.x - 120, centre.y - 200, centre.x + 120, centre.y + 200}));
+  EXPECT_EQ(indexAt(window, 240 - 1 - 30, 50), 1);  // a quarter turn clockwise: top left to top right
+  EXPECT_EQ(indexAt(window, 30, 50), 0);
+  for (int turn = 0; turn < 3; ++turn) window->turnView(kTurnQuarterRight);
+  EXPECT_EQ(rowsOf(window->fullImage), original);
+  EXPECT_EQ(port(window).rect.width(), 400);
+  EXPECT_EQ(centreOf(port(window).rect), centre);
+
+  window->turnView(kTurnQuarterLeft);
+  EXPECT_EQ(indexAt(window, 30, 400 - 1 - 50), 1);  // anticlockwise: top left to bottom left
+  window->turnView(kTurnQuarterRight);
+  EXPECT_EQ(rowsOf(window->fullImage), original);
+
+  window->turnView(kMirror);
+  expectConsistent(window);
+  EXPECT_EQ(port(window).rect.width(), 400);
+  EXPECT_EQ(indexAt(window, 400 - 1 - 50, 30), 1);
+  EXPECT_EQ(indexAt(window, 50, 30), 0);
+  window->turnView(kMirror);
+  EXPECT_EQ(rowsOf(window->fullImage), original);
+  EXPECT_FALSE(window->isReduced);
+}
+
+// A reduced window stays reduced at its factor, from a copy made of the turned
+// picture; a shaped window is shaped to the turned outline.
+TEST_F(ImageWindowTest, AReducedShapedWindowStaysSoWhenTurned) {
+  ImageWindow* window = open(writeBoxGif("turn-reduced.gif", 400, 240, {20, 10, 200, 120}));
+  app.reductionFactor = 4;
+  window->showReduced({-1, -1});
+  window->toggleTransparency();
+  ASSERT_TRUE(window->hasRegion);
+  const Point centre = centreOf(port(window).rect);
+
+  window->turnView(kTurnQuarterLeft);
+  expectConsistent(window);
+  EXPECT_TRUE(window->isReduced);
+  EXPECT_EQ(window->reducedFactor, 4);
+  EXPECT_EQ(port(window).rect, (Rect{centre.x - 30, centre.y - 50, centre.x + 30, centre.y + 50}));
+  // Anticlockwise, the box's corner at the top left goes to the bottom left.
+  EXPECT_TRUE(window->hasRegion);
+  EXPECT_TRUE(inShape(window, 10, 90));
+  EXPECT_FALSE(inShape(window, 10, 10));
+  EXPECT_FALSE(inShape(window, 50, 90));
+
+  window->clickAction(centre, 0);  // back to full size: the turned picture
+  expectConsistent(window);
+  EXPECT_EQ(port(window).rect.width(), 240);
+  EXPECT_EQ(port(window).rect.height(), 400);
+}
+
+TEST_F(ImageWindowTest, TheLogoAndTheErrorImageDoNotTurn) {
+  for (const std::string& path : {std::string(), testing::TempDir() + "missing.gif"}) {
+    ImageWindow* window = open(path);
+    const auto before = rowsOf(window->fullImage);
+    const Rect rect = port(window).rect;
+    for (Orientation turn : {kTurnQuarterLeft, kTurnQuarterRight, kMirror}) window->turnView(turn);
+    EXPECT_EQ(rowsOf(window->fullImage), before) << path;
+    EXPECT_EQ(port(window).rect, rect) << path;
+    EXPECT_TRUE(window->hasRegion) << path;
+  }
+}
+
+// Each refused request leaves a whole window: the picture as it was when the
+// turn itself finds no memory, the turned picture at full size when only the
+// new reduced copy does.
+TEST_F(ImageWindowTest, ATurnWithoutMemoryLeavesAWholeWindow) {
+  const std::string path = writeBoxGif("turn-memory.gif", 200, 120, {20, 10, 60, 40});
+  ImageWindow* window = open(path);
+  testing::internal::CaptureStderr();
+  bool sawAsItWas = false, sawTurnedAtFullSize = false;
+  for (uint64_t refuse = 1;; ++refuse) {
+    window->loadImage(path.c_str(), {-1, -1});
+    window->showReduced({-1, -1});
+    startAllocationCount(refuse);
+    window->turnView(kTurnQuarterRight);
+    const uint64_t requests = allocationCount();
+    startAllocationCount(0);
+    expectConsistent(window);
+    const bool turned = window->fullImage->header.biWidth == 120;
+    sawAsItWas |= !turned && window->isReduced;
+    sawTurnedAtFullSize |= turned && !window->isReduced;
+    if (refuse > requests) {
+      EXPECT_TRUE(turned && window->isReduced);
+      break;
+    }
+    EXPECT_FALSE(turned && window->isReduced) << "request " << refuse << " refused";
+  }
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(sawAsItWas);
+  EXPECT_TRUE(sawTurnedAtFullSize);
 }

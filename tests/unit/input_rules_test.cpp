@@ -65,6 +65,9 @@ TEST(InputRules, KeyAndCharacterTables) {
       {false, '?', InputCommand::ShowHelp},  {false, 'h', InputCommand::ShowHelp},
       {false, 'D', InputCommand::SpreadAcross}, {false, 'r', InputCommand::SpreadTopRight},
       {false, 's', InputCommand::Sink},      {false, 'Z', InputCommand::Zoom},
+      {false, 'A', InputCommand::TurnLeft},  {false, 'a', InputCommand::TurnLeft},
+      {false, 'C', InputCommand::TurnRight}, {false, 'c', InputCommand::TurnRight},
+      {false, 'M', InputCommand::Mirror},    {false, 'm', InputCommand::Mirror},
       {false, 'x', InputCommand::None},      {false, ' ', InputCommand::None},
   };
   for (const Case& c : cases) {

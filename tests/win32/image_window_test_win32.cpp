@@ -261,3 +261,28 @@ TEST_F(ImageWindowWin32, HeicAndJpegXlOpenAtTheirSizeInTheirColours) {
   EXPECT_TRUE(regionContains(clearCorner, 20, 5));
   EXPECT_TRUE(regionContains(clearCorner, 5, 20));
 }
+
+// A photo stored on its side (EXIF orientation 6) opens as a portrait, upright,
+// and the C key turns its window a quarter clockwise about its centre.
+TEST_F(ImageWindowWin32, ASidewaysPhotoOpensUprightAndCTurnsItsWindow) {
+  ImageWindow* photo = open(std::string("Z:") + VEMLO_SOURCE_DIR + "/tests/fixtures/jpeg/sideways.jpg");
+  ASSERT_FALSE(photo->loadFailed);
+  HWND window = windowHandle(*photo);
+  const RECT upright = rectOf(window);
+  EXPECT_EQ(upright.right - upright.left, 48);
+  EXPECT_EQ(upright.bottom - upright.top, 64);
+  const COLORREF blue = RGB(40, 60, 200), yellow = RGB(230, 200, 40);
+  EXPECT_TRUE(closeTo(windowPixel(window, 12, 16), blue, 3)) << std::hex << windowPixel(window, 12, 16);
+  EXPECT_TRUE(closeTo(windowPixel(window, 12, 48), yellow, 3)) << std::hex << windowPixel(window, 12, 48);
+
+  SendMessageA(window, WM_CHAR, 'C', 0);
+  pumpMessages();
+  const RECT turned = rectOf(window);
+  EXPECT_EQ(turned.right - turned.left, 64);
+  EXPECT_EQ(turned.bottom - turned.top, 48);
+  EXPECT_EQ(turned.left + turned.right, upright.left + upright.right);
+  EXPECT_EQ(turned.top + turned.bottom, upright.top + upright.bottom);
+  // Half a turn from the stored picture: its bottom-right quadrant at the top left.
+  EXPECT_TRUE(closeTo(windowPixel(window, 16, 12), yellow, 3)) << std::hex << windowPixel(window, 16, 12);
+  EXPECT_TRUE(closeTo(windowPixel(window, 48, 36), RGB(200, 40, 30), 3)) << std::hex << windowPixel(window, 48, 36);
+}

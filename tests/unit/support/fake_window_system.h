@@ -29,6 +29,8 @@ struct FakeScreen {
   // The system codecs' picture for a path (the window takes it); unset: nothing.
   std::function<RasterImage*(const char* path)> systemCodecs;
   std::vector<std::string> systemCodecPaths;  // every path they were asked for
+  DisplayColour display;  // the monitor's colours, sRGB unless a test sets a profile
+  int displayReads = 0;
 };
 
 class FakeWindowPort : public WindowPort {
@@ -51,6 +53,10 @@ class FakeWindowPort : public WindowPort {
   void paintNow(RasterImage* image) override;
   void bringToForeground() override { screen_.foregroundHistory.push_back(this); }
   void setCursor(Cursor cursor) override { this->cursor = cursor; }
+  const DisplayColour& displayColour() override {
+    ++screen_.displayReads;
+    return screen_.display;
+  }
   RasterImage* decodeWithSystemCodecs(const char* path) override;
 
   Rect rect = {100, 100, 300, 300};  // where a new window starts, as created
