@@ -32,7 +32,16 @@ bool profilePath(HWND window, wchar_t (&path)[MAX_PATH + 1]) {
   return named;
 }
 
+// Windows (and Wine) name their own sRGB profile for a display that has none
+// of its own: known by its name, it is not read, so a program that opens only
+// sRGB pictures on such a display never touches a profile file.
+bool isSystemSrgbProfile(const wchar_t* path) {
+  const wchar_t* slash = std::wcsrchr(path, L'\\');
+  return _wcsicmp(slash ? slash + 1 : path, L"sRGB Color Space Profile.icm") == 0;
+}
+
 DisplayColour readDisplayColour(const wchar_t* path) {
+  if (isSystemSrgbProfile(path)) return {};
   WIN32_FILE_ATTRIBUTE_DATA attributes;
   if (!GetFileAttributesExW(path, GetFileExInfoStandard, &attributes)) return {};
   if ((uint64_t{attributes.nFileSizeHigh} << 32 | attributes.nFileSizeLow) > kLargestProfile) {
