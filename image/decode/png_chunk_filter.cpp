@@ -7,10 +7,10 @@ namespace {
 
 constexpr size_t kSignatureBytes = 8;
 
-bool isDropped(const uint8_t* type) {
+bool isDropped(const uint8_t* type, bool keepMetadata) {
   for (const char* dropped : {"tEXt", "zTXt", "iTXt", "sPLT"})
     if (std::memcmp(type, dropped, 4) == 0) return true;
-  return false;
+  return !keepMetadata && (std::memcmp(type, "eXIf", 4) == 0 || std::memcmp(type, "iCCP", 4) == 0);
 }
 
 // At a chunk boundary: passes over whole dropped chunks and sets passLeft to
@@ -23,7 +23,7 @@ void findNextKeptChunk(PngChunkFilter& filter) {
     const uint64_t left = filter.size - filter.at;
     const uint64_t whole =
         kFraming + (uint64_t{chunk[0]} << 24 | uint64_t{chunk[1]} << 16 | uint64_t{chunk[2]} << 8 | chunk[3]);
-    if (!filter.firstChunkPassed || !isDropped(chunk + 4) || whole > left) {
+    if (!filter.firstChunkPassed || !isDropped(chunk + 4, filter.keepsMetadata) || whole > left) {
       filter.firstChunkPassed = true;
       filter.passLeft = size_t(std::min(whole, left));
       return;
@@ -52,7 +52,7 @@ int readFiltered(spng_ctx*, void* user, void* destination, size_t length) {
 
 }  // namespace
 
-void readThroughFilter(spng_ctx* png, PngChunkFilter& filter, const uint8_t* data, size_t size) {
-  filter = {data, size, 0, std::min(size, kSignatureBytes), false};
+void readThroughFilter(spng_ctx* png, PngChunkFilter& filter, const uint8_t* data, size_t size, bool keepMetadata) {
+  filter = {data, size, 0, std::min(size, kSignatureBytes), false, keepMetadata};
   spng_set_png_stream(png, readFiltered, &filter);
 }

@@ -8,6 +8,7 @@
 
 #include "image/allocation.h"
 #include "image/decode/png_chunk_filter.h"
+#include "image/metadata/exif_orientation.h"
 
 namespace {
 
@@ -168,6 +169,32 @@ struct ContextFree {
 // The library's memory comes through the allocation door too.
 spng_alloc kDoorAllocator = {allocateBlock, reallocateBlock, allocateZeroedBlock, releaseBlock};
 
+void readOrientation(spng_ctx* png, PictureMetadata& metadata) {
+  spng_exif exif;
+  if (spng_get_exif(png, &exif) == 0)
+    metadata.orientation =
+        orientationOfNumber(exifOrientation(reinterpret_cast<const uint8_t*>(exif.data), exif.length));
+}
+
+// The profile wins over the sRGB chunk, as the format ranks them.  The
+// library passes over a damaged chunk of either kind as if it were not there.
+// gAMA and cHRM alone are not honoured: what writes them without the others
+// mostly means sRGB by them, which a pure gamma would darken in the shadows.
+// False when memory is short for the profile's copy, as it would have been
+// for the library's.
+bool readColour(spng_ctx* png, PictureColour& colour) {
+  spng_iccp iccp;
+  uint8_t intent = 0;
+  if (spng_get_iccp(png, &iccp) == 0) {
+    if (!copyIccProfile(colour.profile, reinterpret_cast<const uint8_t*>(iccp.profile), iccp.profile_len))
+      return false;
+    colour.source = ColourSource::Profile;
+  } else if (spng_get_srgb(png, &intent) == 0) {
+    colour.source = ColourSource::Srgb;
+  }
+  return true;
+}
+
 int report(int status) {
   std::fprintf(stderr, "PNG: %s\n", spng_strerror(status));
   return status;
@@ -182,7 +209,7 @@ RasterImage* decodePng(const uint8_t* data, size_t size, PictureMetadata* metada
   // limits (not the image data's) keep a compressed bomb from inflating for long.
   spng_set_chunk_limits(png.get(), kLargestAncillaryBytes, kLargestAncillaryBytes);
   PngChunkFilter filter;
-  readThroughFilter(png.get(), filter, data, size);
+  readThroughFilter(png.get(), filter, data, size, metadata != nullptr);
   spng_ihdr header;
   if (int status = spng_get_ihdr(png.get(), &header); status != 0) {
     report(status);
@@ -195,6 +222,10 @@ RasterImage* decodePng(const uint8_t* data, size_t size, PictureMetadata* metada
   if (chunkStatus != 0 && chunkStatus != SPNG_ECHUNKAVAIL) {
     report(chunkStatus);
     return nullptr;
+  }
+  if (metadata) {
+    readOrientation(png.get(), *metadata);
+    if (!readColour(png.get(), metadata->colour)) return nullptr;
   }
   const Plan plan = planFor(header, chunkStatus == 0);
   const bool interlaced = header.interlace_method != 0;
@@ -237,6 +268,9 @@ RasterImage* decodePng(const uint8_t* data, size_t size, PictureMetadata* metada
       rowsDone = y + 1;
     }
   }
+  // eXIf may also follow the image data, where the library reads it now.
+  if (metadata && status == SPNG_EOI && metadata->orientation == Orientation::AsStored)
+    readOrientation(png.get(), *metadata);
   if (status != SPNG_EOI) {
     report(status);
     // Whole rows delivered before the damage are kept, as for a cut JPEG; the

@@ -4,7 +4,9 @@
 // (blue, green, red).  Pictures with transparency (an alpha channel or a tRNS
 // chunk) → 24 bits with their colour as stored and an alpha plane beside it.
 // 16-bit samples count by their high byte; no gamma or colour-profile
-// correction.  Of an animated file, the default image (the first frame).
+// correction here: asked for, the eXIf, iCCP and sRGB chunks say how the
+// picture is to be turned and converted.  Of an animated file, the default
+// image (the first frame).
 #pragma once
 
 #include <cstddef>

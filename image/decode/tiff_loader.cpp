@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "image/allocation.h"
+#include "image/colour/cmyk_conversion.h"
 #include "image/decode/tiff_memory_file.h"
 
 namespace {
@@ -212,6 +213,7 @@ struct Decode {
   Blocks blocks;
   Alpha alpha;
   bool plainRgb;  // 8-bit RGB samples, opaque, contiguous: copied without the put routine
+  const CmykConversion* cmyk;  // 8-bit CMYK samples through their profile, without the put routine
   uint32_t chunkRows;
   uint8_t* buffer;  // the blocks of one position, one plane after another
   uint32_t* rgba;   // one chunk
@@ -239,10 +241,25 @@ void placePlainRgb(const Decode& decode, uint32_t left, uint32_t top, uint32_t c
   }
 }
 
+// A page whose inks convert through its profile: contiguous 8-bit CMYK
+// without extra samples.  The others the put routine converts plainly.
+bool isProfiledCmyk(const TIFFRGBAImage& page) {
+  return page.isContig && page.photometric == PHOTOMETRIC_SEPARATED && page.bitspersample == 8 &&
+         page.samplesperpixel == 4;
+}
+
+void placeCmyk(const Decode& decode, uint32_t left, uint32_t top, uint32_t columns, uint32_t rows) {
+  const size_t rowBytes = size_t(decode.blocks.width) * 4;
+  for (uint32_t r = 0; r < rows; ++r)
+    convertCmykRun(*decode.cmyk, decode.buffer + r * rowBytes, decode.image->rows[top + r] + 3 * size_t(left),
+                   int32_t(columns));
+}
+
 // Converts the decoded blocks at (left, top), `columns` × `rows` of which lie
 // in the page, chunk by chunk into the image.
 void placeBlocks(const Decode& decode, uint32_t left, uint32_t top, uint32_t columns, uint32_t rows) {
   if (decode.plainRgb) return placePlainRgb(decode, left, top, columns, rows);
+  if (decode.cmyk) return placeCmyk(decode, left, top, columns, rows);
   const Blocks& blocks = decode.blocks;
   // The put routines skip this many pixels at the end of each block row.
   const auto skip = int32_t(blocks.width - columns);
@@ -293,6 +310,36 @@ uint32_t decodeBands(const Decode& decode) {
   return height;
 }
 
+// --- What the page says beside its pixels ---------------------------------------------
+
+struct CmykRelease {
+  void operator()(CmykConversion* conversion) const { freeCmykConversion(conversion); }
+};
+
+// Reads the page's orientation and profile into metadata.  A CMYK page's
+// profile describes its inks, not the colours the decode delivers: it is
+// taken here, into the conversion of the inks to sRGB, when the page's layout
+// lets the decode hand its samples over; such a page is left untagged.  False
+// when memory is short.
+bool readTiffMetadata(TIFF* tiff, const TIFFRGBAImage& page, PictureMetadata& metadata,
+                      std::unique_ptr<CmykConversion, CmykRelease>& cmyk) {
+  uint16_t orientation = ORIENTATION_TOPLEFT;
+  if (TIFFGetField(tiff, TIFFTAG_ORIENTATION, &orientation)) metadata.orientation = orientationOfNumber(orientation);
+  uint32_t profileSize = 0;
+  void* profile = nullptr;
+  if (!TIFFGetField(tiff, TIFFTAG_ICCPROFILE, &profileSize, &profile) || profileSize == 0) return true;
+  PictureColour colour;
+  if (!copyIccProfile(colour.profile, static_cast<const uint8_t*>(profile), profileSize)) return false;
+  colour.source = ColourSource::Profile;
+  if (page.photometric != PHOTOMETRIC_SEPARATED) {
+    metadata.colour = std::move(colour);
+    return true;
+  }
+  if (!isProfiledCmyk(page)) return true;
+  cmyk.reset(newCmykConversion(colour, false, DisplayColour{}));
+  return cmyk != nullptr;
+}
+
 }  // namespace
 
 RasterImage* decodeTiff(const uint8_t* data, size_t size, PictureMetadata* metadata) {
@@ -326,7 +373,10 @@ RasterImage* decodeTiff(const uint8_t* data, size_t size, PictureMetadata* metad
   const uint32_t chunkRows = chunkRowsOf(blocks, chunkWidth);
   const uint64_t bufferBytes = saturatedProduct(blocks.bytes, blocks.planes);
   const bool plainRgb = isPlainRgb(page);
-  const uint64_t rgbaBytes = plainRgb ? 0 : uint64_t(chunkWidth) * chunkRows * 4;  // below 2^34 × 4 × 4
+  std::unique_ptr<CmykConversion, CmykRelease> cmyk;
+  if (metadata && !readTiffMetadata(tiff.get(), page, *metadata, cmyk)) return nullptr;
+  const bool direct = plainRgb || cmyk;  // without the put routine and its RGBA words
+  const uint64_t rgbaBytes = direct ? 0 : uint64_t(chunkWidth) * chunkRows * 4;  // below 2^34 × 4 × 4
   // The header decides, before anything is allocated for the picture.
   if (!decodeFitsLimit({width, height, 24, alpha != Alpha::None, saturatedSum(bufferBytes, rgbaBytes)})) return nullptr;
 
@@ -337,12 +387,12 @@ RasterImage* decodeTiff(const uint8_t* data, size_t size, PictureMetadata* metad
   const std::unique_ptr<uint8_t, BlockRelease> buffer(
       static_cast<uint8_t*>(allocateZeroedBlock(size_t(bufferBytes), 1)));
   std::unique_ptr<uint32_t, BlockRelease> rgba;
-  if (!plainRgb) rgba.reset(static_cast<uint32_t*>(allocateBlock(size_t(rgbaBytes))));
-  if (!buffer || (!plainRgb && !rgba)) return nullptr;
+  if (!direct) rgba.reset(static_cast<uint32_t*>(allocateBlock(size_t(rgbaBytes))));
+  if (!buffer || (!direct && !rgba)) return nullptr;
   keepStraightColour(page);
 
   const uint32_t rowsDone =
-      decodeBands({tiff.get(), &page, blocks, alpha, plainRgb, chunkRows, buffer.get(), rgba.get(), image.get()});
+      decodeBands({tiff.get(), &page, blocks, alpha, plainRgb, cmyk.get(), chunkRows, buffer.get(), rgba.get(), image.get()});
   if (rowsDone < page.height) {
     report(complaint, "file ends early");
     // Whole rows delivered before the damage are kept, as for a cut JPEG;

@@ -7,7 +7,9 @@
 // alpha sample: 8- and 16-bit RGB and 8-bit grey.  Samples come as that
 // interface scales them (16-bit RGB rounded, 16-bit grey by its high byte).
 // Rows come as stored, top row first: the Orientation tag is not applied,
-// and neither is a colour profile.
+// and neither is a colour profile, but for one case: asked for metadata, a
+// contiguous 8-bit CMYK page with a profile comes through it in sRGB; other
+// CMYK pages come plainly converted, as inks on white paper.
 #pragma once
 
 #include <cstddef>

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "image/allocation.h"
+#include "image/decode/webp_metadata.h"
 
 namespace {
 
@@ -121,6 +122,7 @@ RasterImage* decodeWebp(const uint8_t* data, size_t size, PictureMetadata* metad
     report(status);
     return nullptr;
   }
+  if (metadata && !readWebpMetadata(data, size, *metadata)) return nullptr;
   if (!features.has_animation) return decodeStill(data, size, features);
   // An animation: its first frame, which is a still picture of its own, even
   // when the file is cut after it.

@@ -3,7 +3,8 @@
 // stride, 8 bits for an opaque palette or grey picture and 24 otherwise, an
 // alpha plane exactly when the file has transparency (an alpha channel, or a
 // tRNS chunk libspng accepts past the chunks the loader passes over), every
-// row and alpha row whole.
+// row and alpha row whole; and so again once turned and converted by what its
+// eXIf, iCCP and sRGB chunks say.
 #include <spng.h>
 
 #include <cstdint>
@@ -24,12 +25,12 @@ struct Expected {
 };
 
 // What the file's header and chunks before its image data say, as libspng
-// reads them when given the file as the loader gives it.
+// reads them when given the file as the loader gives it asked for metadata.
 bool expectedFor(const uint8_t* data, size_t size, Expected& expected) {
   spng_ctx* png = spng_ctx_new(0);
   if (!png) return false;
   PngChunkFilter filter;
-  readThroughFilter(png, filter, data, size);
+  readThroughFilter(png, filter, data, size, true);
   spng_ihdr header;
   spng_trns transparency;
   const bool read = spng_get_ihdr(png, &header) == 0;
@@ -51,11 +52,13 @@ void checkRecord(const RasterImage& image, const Expected& expected) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  RasterImage* image = decodePng(data, size);
+  PictureMetadata metadata;
+  RasterImage* image = decodePng(data, size, &metadata);
   if (image) {
     Expected expected{};
     require(expectedFor(data, size, expected));
     checkRecord(*image, expected);
+    requireShownWellFormed(image, metadata);
   }
   freeRasterImage(image);
   return 0;

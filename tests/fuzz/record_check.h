@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "image/colour/colour_conversion.h"
+#include "image/decode/picture_metadata.h"
 #include "image/raster_image.h"
 
 inline void require(bool condition) {
@@ -29,4 +31,18 @@ inline void requireWellFormed(const RasterImage& image, int32_t bitCount) {
       (void)lastAlpha;
     }
   }
+}
+
+// Turns and converts a decoded picture to sRGB as the window would by what
+// its file says, and checks the record that comes of it: the sides traded by
+// a quarter turn (unless memory was short for it), a grey picture perhaps
+// become 24-bit.
+inline void requireShownWellFormed(RasterImage* image, const PictureMetadata& metadata) {
+  const int32_t width = image->header.biWidth, height = image->height;
+  const bool alpha = image->alpha != nullptr;
+  const bool swapped = orientImage(image, metadata.orientation) && swapsSides(metadata.orientation);
+  convertColours(image, metadata.colour, DisplayColour{});
+  require(image->header.biWidth == (swapped ? height : width) && image->height == (swapped ? width : height));
+  require((image->alpha != nullptr) == alpha);
+  requireWellFormed(*image, image->header.biBitCount == 8 ? 8 : 24);
 }

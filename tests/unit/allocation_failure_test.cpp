@@ -8,6 +8,7 @@
 #include <png.h>
 #include <tiffio.h>
 #include <webp/encode.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <functional>
@@ -171,6 +172,45 @@ TEST(AllocationFailure, PngDecode) {
     refuseEachRequest([] {}, [&] { image.reset(decodePng(bytes.data(), bytes.size())); },
                       [&] { return describe(ImagePtr(std::move(image)).get()); }, is("nothing"));
   }
+}
+
+// A PNG with its orientation (6, in an eXIf chunk) and a Display P3 profile
+// (iCCP) before its image data.
+std::vector<uint8_t> pngWithMetadata() {
+  const std::vector<uint8_t> png = pngFile({21, 13, PNG_COLOR_TYPE_RGB, 8, false, Transparency::None, 0, 0, 7});
+  const std::vector<uint8_t> exif = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 1, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0, 0, 0, 0, 0};
+  const std::vector<uint8_t> profile = matrixShaperProfile(kP3Chromaticities, {0, 0, 0});
+  std::vector<uint8_t> iccp = {'p', '3', 0, 0};
+  uLongf packedSize = compressBound(uLong(profile.size()));
+  iccp.resize(iccp.size() + packedSize);
+  EXPECT_EQ(compress(iccp.data() + 4, &packedSize, profile.data(), uLong(profile.size())), Z_OK);
+  iccp.resize(4 + packedSize);
+  const size_t afterHeader = chunksOf(png).at(1).offset;
+  std::vector<uint8_t> file(png.begin(), png.begin() + std::ptrdiff_t(afterHeader));
+  for (const auto& chunk : {pngChunk("eXIf", exif), pngChunk("iCCP", iccp)}) file.insert(file.end(), chunk.begin(), chunk.end());
+  file.insert(file.end(), png.begin() + std::ptrdiff_t(afterHeader), png.end());
+  return file;
+}
+
+// Asked for metadata, the loader also takes the library's inflated profile
+// and its own copy of it: a refusal of either gives nothing.
+TEST(AllocationFailure, PngDecodeWithMetadata) {
+  const std::vector<uint8_t> file = pngWithMetadata();
+  ImagePtr image;
+  PictureMetadata metadata;
+  // Of the last run, in which nothing is refused.
+  Orientation orientation = Orientation::AsStored;
+  size_t profileBytes = 0;
+  refuseEachRequest([] {}, [&] { image.reset(decodePng(file.data(), file.size(), &metadata)); },
+                    [&] {
+                      orientation = metadata.orientation;
+                      profileBytes = metadata.colour.profile.size;
+                      metadata = PictureMetadata{};
+                      return describe(ImagePtr(std::move(image)).get());
+                    },
+                    is("nothing"));
+  EXPECT_EQ(orientation, Orientation::TurnClockwise);
+  EXPECT_EQ(profileBytes, matrixShaperProfile(kP3Chromaticities, {0, 0, 0}).size());
 }
 
 // libwebp takes its memory with malloc, past the door: only our own requests

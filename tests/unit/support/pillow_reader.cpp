@@ -21,7 +21,7 @@ std::vector<PillowReading> readBytesWithPillow(const std::vector<std::vector<uin
 
 std::vector<PillowReading> readWithPillow(const std::vector<std::string>& paths, PillowCuts cuts) {
   std::string command = "/usr/bin/python3 '" VEMLO_SOURCE_DIR "/tests/unit/support/pillow_rgba.py' ";
-  command += cuts == PillowCuts::RowsKept ? "truncated" : "whole";
+  command += cuts == PillowCuts::RowsKept ? "truncated" : cuts == PillowCuts::Upright ? "upright" : "whole";
   for (const std::string& path : paths) {
     std::remove((path + ".rgba").c_str());
     std::remove((path + ".error").c_str());

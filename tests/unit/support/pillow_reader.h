@@ -14,10 +14,11 @@ struct PillowReading {
   std::string error;    // its reason
 };
 
-enum class PillowCuts { Refused, RowsKept };
+enum class PillowCuts { Refused, RowsKept, Upright };
 
 // Pillow's reading of each file, in order.  With RowsKept, a file cut short
-// gives the rows Pillow decoded and the rest zero.
+// gives the rows Pillow decoded and the rest zero.  Upright: whole files
+// stood upright by their EXIF orientation (ImageOps.exif_transpose).
 std::vector<PillowReading> readWithPillow(const std::vector<std::string>& paths, PillowCuts cuts = PillowCuts::Refused);
 
 // Pillow's reading of each file's bytes, written under the extension.
