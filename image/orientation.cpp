@@ -101,28 +101,13 @@ void copyBand(const Band& band, const TargetRows& target, const Motion& motion) 
   }
 }
 
-// Pixels per side of the tiles the transposition moves at a time: a tile's
-// source rows (128 × 384 bytes at 3 bytes a pixel) stay in the first-level
-// cache while they are read down their columns, each target row is written
-// along.
+// Pixels per side of the tiles the transposition moves at a time.  A tile is
+// read from the source row by row into a buffer in the first-level cache,
+// then written to the target row by row: both planes are walked along their
+// rows, and only the buffer down its columns.  Measured on the 24-megapixel
+// photo: 128 (48 KiB at 3 bytes a pixel) takes 0.55 of the time of tiles of
+// 64 walked down the source's columns directly, and 0.8 of 64 buffered.
 constexpr int32_t kTile = 128;
-
-// Pixels read down a column of the source (step bytes apart) and written along
-// a row.  Where the byte after each pixel may be read (wordsFit), three-byte
-// pixels move as four-byte words, one load and one store each, every word's
-// fourth byte overwritten by the next pixel: the last pixel alone moves as
-// three bytes, so nothing past the run is touched.
-template <int PixelBytes>
-void copyColumn(uint8_t* out, const uint8_t* in, ptrdiff_t step, int32_t count, bool wordsFit) {
-  if (PixelBytes == 3 && wordsFit) {
-    for (; count > 1; --count, in += step, out += 3) {
-      uint32_t word;
-      std::memcpy(&word, in, 4);
-      std::memcpy(out, &word, 4);
-    }
-  }
-  for (; count > 0; --count, in += step, out += PixelBytes) std::memcpy(out, in, PixelBytes);
-}
 
 // The band transposed into target, then mirrored as the motion says: stored
 // row r becomes target column r (or storedHeight - 1 - r when mirrored
@@ -130,22 +115,26 @@ void copyColumn(uint8_t* out, const uint8_t* in, ptrdiff_t step, int32_t count, 
 // top-bottom).
 template <int PixelBytes>
 void transposeBand(const Band& band, const TargetRows& target, const Motion& motion) {
+  constexpr size_t kTileStride = size_t(kTile) * PixelBytes;
+  uint8_t tile[kTile * kTileStride];
   const SourceRows& source = band.rows;
-  const auto stride = static_cast<ptrdiff_t>(source.stride);
   for (int32_t top = 0; top < source.height; top += kTile) {
     const int32_t rows = std::min(kTile, source.height - top);
-    // The tile's rows land in target columns [firstColumn, firstColumn + rows),
-    // its last row first when mirrored left-right.
-    const int32_t stored = band.first + top;
-    const int32_t firstColumn = motion.mirrorLeftRight ? band.storedHeight - stored - rows : stored;
-    const int32_t firstRow = motion.mirrorLeftRight ? top + rows - 1 : top;
-    const ptrdiff_t step = motion.mirrorLeftRight ? -stride : stride;
     for (int32_t left = 0; left < source.width; left += kTile) {
       const int32_t columns = std::min(kTile, source.width - left);
-      for (int32_t x = left; x < left + columns; ++x) {
+      for (int32_t r = 0; r < rows; ++r)
+        std::memcpy(tile + size_t(r) * kTileStride, source.row(top + r) + size_t(left) * PixelBytes,
+                    size_t(columns) * PixelBytes);
+      // The tile's rows land in target columns [firstColumn, firstColumn + rows),
+      // its last row first when mirrored left-right.
+      const int32_t stored = band.first + top;
+      const int32_t firstColumn = motion.mirrorLeftRight ? band.storedHeight - stored - rows : stored;
+      const ptrdiff_t step = motion.mirrorLeftRight ? -ptrdiff_t(kTileStride) : ptrdiff_t(kTileStride);
+      for (int32_t c = 0; c < columns; ++c) {
+        const int32_t x = left + c;
         uint8_t* out = target.row(motion.mirrorTopBottom ? source.width - 1 - x : x) + size_t(firstColumn) * PixelBytes;
-        // A word read from the last column would pass the row's pixels.
-        copyColumn<PixelBytes>(out, source.row(firstRow) + size_t(x) * PixelBytes, step, rows, x + 1 < source.width);
+        const uint8_t* in = tile + (motion.mirrorLeftRight ? size_t(rows - 1) * kTileStride : 0) + size_t(c) * PixelBytes;
+        for (int32_t r = 0; r < rows; ++r, in += step, out += PixelBytes) std::memcpy(out, in, PixelBytes);
       }
     }
   }
