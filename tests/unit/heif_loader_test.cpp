@@ -26,15 +26,6 @@
 
 namespace {
 
-// decodeHeif's picture and messages, less the note a 32-bit dav1d writes at
-// every AV1 decode: it caps the frame size libheif asks for at 8192 x 8192.
-CapturedDecode decodeHeifCapturing(const std::vector<uint8_t>& file) {
-  CapturedDecode decoded = decodeCapturing(decodeHeif, file);
-  const std::string note = "Frame size limit reduced from 1073741824 to 67108864.\n";
-  for (size_t at; (at = decoded.messages.find(note)) != std::string::npos;) decoded.messages.erase(at, note.size());
-  return decoded;
-}
-
 // A smooth picture with some texture, at 8 or 16 bits a sample; with alpha,
 // every seventh column clear, the next opaque, the rest graded.  The 8-bit
 // picture it is (16-bit samples by their high byte), colours premultiplied

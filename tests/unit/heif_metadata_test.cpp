@@ -33,7 +33,7 @@ struct Decoded {
 
 Decoded decodeWithMetadata(const Bytes& file) {
   Decoded result;
-  result.decoded = decodeCapturing(decodeHeif, file, &result.metadata);
+  result.decoded = decodeHeifCapturing(file, &result.metadata);
   return result;
 }
 

@@ -4,6 +4,8 @@
 
 #include <set>
 
+#include "image/decode/heif_loader.h"
+
 namespace {
 
 uint32_t readUint32(const Bytes& file, size_t at) {
@@ -200,4 +202,11 @@ Bytes gridHeic(const std::vector<Bytes>& tileFiles, int columns, int rows, uint3
   append(data, grid);
   const auto mdatPayload = uint32_t(ftyp.size() + meta(0).size() + 8);
   return ftyp + meta(mdatPayload) + box("mdat", data);
+}
+
+CapturedDecode decodeHeifCapturing(const std::vector<uint8_t>& file, PictureMetadata* metadata) {
+  CapturedDecode decoded = decodeCapturing(decodeHeif, file, metadata);
+  const std::string note = "Frame size limit reduced from 1073741824 to 67108864.\n";
+  for (size_t at; (at = decoded.messages.find(note)) != std::string::npos;) decoded.messages.erase(at, note.size());
+  return decoded;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/captured_decode.h"
+
 using Bytes = std::vector<uint8_t>;
 
 // A box of the file: where it starts, its whole size and its type.
@@ -42,3 +44,8 @@ struct Transformations {
 // HEVC image each, given row by row, their configurations and data taken whole.
 Bytes gridHeic(const std::vector<Bytes>& tiles, int columns, int rows, uint32_t width, uint32_t height,
                const Transformations& transformations = {});
+
+// decodeHeif's picture and messages (and with metadata, what the file says),
+// less the note a 32-bit dav1d writes at every AV1 decode: it caps the frame
+// size libheif asks for at 8192 x 8192.
+CapturedDecode decodeHeifCapturing(const std::vector<uint8_t>& file, PictureMetadata* metadata = nullptr);
