@@ -156,7 +156,7 @@ void readViewMetadata(j_decompress_ptr decompressor, JpegView& view) {
   }
 }
 
-void* allocateBand(j_decompress_ptr decompressor, std::unique_ptr<uint8_t, BlockRelease>& band, size_t bytes) {
+uint8_t* allocateBand(j_decompress_ptr decompressor, std::unique_ptr<uint8_t, BlockRelease>& band, size_t bytes) {
   band.reset(static_cast<uint8_t*>(allocateBlock(bytes)));
   if (!band) ERREXIT1(decompressor, JERR_OUT_OF_MEMORY, 2);
   return band.get();
@@ -182,12 +182,12 @@ void decodeInBands(j_decompress_ptr decompressor, RasterImage* image, JpegView& 
   const int32_t width = static_cast<int32_t>(decompressor->output_width);
   const size_t storedStride = size_t(width) * size_t(decompressor->output_components);
   const size_t shownStride = size_t(width) * (view.cmyk ? 3 : decompressor->output_components);
-  uint8_t* band = static_cast<uint8_t*>(allocateBand(decompressor, view.band, storedStride * kBandRows));
-  uint8_t* shown = band;
-  if (view.cmyk) shown = static_cast<uint8_t*>(allocateBand(decompressor, view.convertedBand, shownStride * kBandRows));
+  uint8_t* band = allocateBand(decompressor, view.band, storedStride * kBandRows);
+  uint8_t* shown = view.cmyk ? allocateBand(decompressor, view.convertedBand, shownStride * kBandRows) : band;
   JSAMPROW rows[kBandRows];
   for (int32_t k = 0; k < kBandRows; ++k) rows[k] = band + k * storedStride;
-  const bool converts = view.colours.converts() && !view.cmyk && image->header.biBitCount == 24;
+  // An ink picture's colours are prepared by its own conversion, never here.
+  const bool converts = view.colours.converts() && image->header.biBitCount == 24;
   while (decompressor->output_scanline < decompressor->output_height) {
     const auto first = static_cast<int32_t>(decompressor->output_scanline);
     const int32_t count = std::min<int32_t>(kBandRows, static_cast<int32_t>(decompressor->output_height) - first);
