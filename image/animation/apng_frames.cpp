@@ -78,6 +78,7 @@ struct Reader {
     const Step committed = commitPending();
     if (committed != Step::Next) return committed;
     if (result.frameCount == result.declaredFrames) return Step::Done;
+    if (!imageDataSeen) result.defaultImageIsFrame = true;
     if (length != kFrameControlBytes || !takeSequence(chunkData)) return Step::Damaged;
     ApngFrame frame{};
     frame.width = readBig32(chunkData + 4);
@@ -103,7 +104,6 @@ struct Reader {
     framePending = true;
     pendingUsesImageData = !imageDataSeen;
     pendingBytes = 0;
-    if (pendingUsesImageData) result.defaultImageIsFrame = true;
     return Step::Next;
   }
 

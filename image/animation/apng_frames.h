@@ -45,7 +45,7 @@ struct ApngFrames {
   bool animated;                       // acTL before IDAT, declaring at least one frame
   uint32_t declaredFrames;             // acTL's num_frames
   uint32_t plays;                      // acTL's num_plays; 0 plays for ever
-  bool defaultImageIsFrame;            // the IDAT image is frames[0]
+  bool defaultImageIsFrame;            // a frame control precedes IDAT: that image is frames[0] if it is good
   bool damaged;                        // damage ended the animation before its declared frames
   std::unique_ptr<ApngFrame[], BlockRelease> frames;
   size_t frameCount;
