@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "image/allocation.h"
 #include "image/checked_size.h"
@@ -75,33 +76,67 @@ void finishPixels(GifDecoder& d, int32_t stride) {
 
 }  // namespace
 
-bool decodeGifImage(GifDecoder& d, RasterImage* image) {
-  readWord(d);  // left and top: the position on the screen is not used
-  readWord(d);
+void readGifImageDescriptor(GifDecoder& d, RGBQUAD* colours) {
+  d.imageLeft = readWord(d);
+  d.imageTop = readWord(d);
   d.imageWidth = readWord(d);
   d.imageHeight = readWord(d);
   const uint8_t packed = readGifByte(d);
   d.interlaced = (packed & 0x40) != 0;
-  if (packed & 0x80) {
-    // A local table overwrites the first entries only; the literal range stays the screen's.
-    readGifColourTable(d, image->colours, 2 << (packed & 7));
+  d.localColourCount = (packed & 0x80) ? 2 << (packed & 7) : 0;
+  // A local table overwrites the first entries only.
+  if (d.localColourCount) readGifColourTable(d, colours, d.localColourCount);
+}
+
+std::optional<size_t> gifCodeDataBytes(const GifDecoder& d) { return checkedSum(d.inputSize, kCodeDataTail); }
+
+void decodeGifImageData(GifDecoder& d, int32_t minimumCodeSize, uint8_t* codeData, uint8_t* pixels,
+                        size_t pixelBytes, int32_t stride) {
+  const size_t gathered = gatherCodeData(d, codeData);
+  std::memset(codeData + gathered, 0, kCodeDataTail);  // readCode reads nothing beyond
+  d.codeDataSize = gathered + kCodeDataTail;
+  d.codeBytesGathered = gathered;
+  d.codeData = codeData;
+  d.pixels = pixels;
+  d.pixelBytes = pixelBytes;
+  d.total = size_t(d.imageWidth) * size_t(d.imageHeight);  // at most pixelBytes
+  // Each image starts from the same state, stale table entries included,
+  // so an image decodes alike whatever came before it.
+  d.bitPos = 0;
+  d.pixelsDone = 0;
+  d.pass = d.passRow = d.passColumn = 0;
+  d.cachedRow = -1;
+  d.writePos = nullptr;
+  d.lastRowWritten = -1;
+  d.depth = 0;
+  d.prevCode = d.firstChar = 0;
+  std::memset(d.prefixCode, 0, sizeof d.prefixCode);
+  std::memset(d.lastChar, 0, sizeof d.lastChar);
+  std::memset(d.copySource, 0, sizeof d.copySource);
+
+  if (minimumCodeSize <= kLargestCodeSize) {
+    startCodes(d, minimumCodeSize);
+    decodeGifCodes(d);
   }
+  d.codeData = nullptr;
+  finishPixels(d, stride);
+  d.pixels = nullptr;
+}
+
+bool decodeGifImage(GifDecoder& d, RasterImage* image) {
+  // The position on the screen is not used.
+  readGifImageDescriptor(d, image->colours);
   const int32_t minimumCodeSize = readGifByte(d);
   // An image block cut before its data is no image at all.
   if (d.pos > d.inputSize) return false;
   // The gathered code data is the scratch beside the pixels.
-  const auto codeBytes = checkedSum(d.inputSize, kCodeDataTail);
+  const auto codeBytes = gifCodeDataBytes(d);
   if (codeBytes && !decodeFitsLimit({d.imageWidth, d.imageHeight, 8, false, *codeBytes})) return false;
   Buffer codeData(codeBytes ? static_cast<uint8_t*>(allocateBlock(*codeBytes)) : nullptr);
   if (!codeData) {
     reportGif("not enough memory to rasterize gif file");
     return false;
   }
-  const size_t gathered = gatherCodeData(d, codeData.get());
-  std::memset(codeData.get() + gathered, 0, kCodeDataTail);  // readCode reads nothing beyond
-  d.codeDataSize = gathered + kCodeDataTail;
-  d.codeData = codeData.get();
-
   const int32_t stride = rowStride(d.imageWidth, 8);
   const auto pixelBytes = checkedProduct(d.imageHeight, stride);  // fits: checked above
   // Zeroed: rows an interlaced image's data never reaches read 0.  A huge
@@ -112,23 +147,13 @@ bool decodeGifImage(GifDecoder& d, RasterImage* image) {
     reportGif("couldn't malloc 'pic8'");
     return false;
   }
-  d.pixels = pixels.get();
-  d.pixelBytes = *pixelBytes;
-  d.total = size_t(d.imageWidth) * size_t(d.imageHeight);  // at most pixelBytes
-
-  if (minimumCodeSize <= kLargestCodeSize) {
-    startCodes(d, minimumCodeSize);
-    decodeGifCodes(d);
-  }
-  d.codeData = nullptr;
+  decodeGifImageData(d, minimumCodeSize, codeData.get(), pixels.get(), *pixelBytes, stride);
   codeData.reset();
-  finishPixels(d, stride);
 
   image->header.biWidth = d.imageWidth;
   image->height = d.imageHeight;
   image->header.biHeight = -d.imageHeight;
   image->bits = pixels.release();
-  d.pixels = nullptr;
   if (!buildRowTable(image, stride)) {
     releaseBlock(image->bits);
     initRasterImage(image);
