@@ -1,5 +1,6 @@
-// decodeGifImage: the image descriptor, the joined code data, the pixel buffer
-// and the finishing steps that turn packed rows into the record's rows.
+// One image block: the image descriptor, the joined code data, the decode
+// into a pixel buffer and the finishing steps that move packed rows to their
+// stride; decodeGifImage makes the record of the first image from them.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -124,7 +125,8 @@ void decodeGifImageData(GifDecoder& d, int32_t minimumCodeSize, uint8_t* codeDat
 }
 
 bool decodeGifImage(GifDecoder& d, RasterImage* image) {
-  // The position on the screen is not used.
+  // The position on the screen is not used, and a local table leaves the
+  // literal range the screen's.
   readGifImageDescriptor(d, image->colours);
   const int32_t minimumCodeSize = readGifByte(d);
   // An image block cut before its data is no image at all.

@@ -255,6 +255,35 @@ TEST(GifFrames, FramesBeyondTheDecodeBoundAreRefused) {
   EXPECT_EQ(last, GifFrameStep::Damaged);
 }
 
+// The walker holds one frame's indices and its scratch, however many frames
+// go by: a long animation is walked in the memory of its largest frame.
+TEST(GifFrames, MemoryStaysOneFrameThroughALongWalk) {
+  constexpr int kFrames = 300;
+  GifWriter gif = screen4(64, 64);
+  const std::vector<uint8_t> pixels(64 * 64, 2);
+  for (int i = 0; i < kFrames; ++i) {
+    const uint16_t side = uint16_t(i % 2 ? 64 : 32);
+    gif.extension(kGraphicControl, {controlBlock(i % 4, i, -1)}).image(side, side, 0);
+    gif.pixels(2, std::vector<uint8_t>(pixels.begin(), pixels.begin() + side * side));
+  }
+  const auto bytes = gif.trailer().bytes();
+  const int64_t liveBefore = liveBlockCount();
+  GifFrameWalker* walker = openGifFrames(bytes.data(), bytes.size());
+  ASSERT_NE(walker, nullptr);
+  GifFrame frame = emptyGifFrame();
+  int count = 0;
+  while (nextGifFrame(*walker, frame) == GifFrameStep::Frame) {
+    EXPECT_EQ(frame.delay, count);
+    EXPECT_EQ(liveBlockCount() - liveBefore, 3) << count;  // walker, its scratch, the indices
+    EXPECT_EQ(frame.indicesCapacity, count == 0 ? 32u * 32u : 64u * 64u) << count;
+    ++count;
+  }
+  EXPECT_EQ(count, kFrames);
+  releaseGifFrame(frame);
+  closeGifFrames(walker);
+  EXPECT_EQ(liveBlockCount(), liveBefore);
+}
+
 TEST(GifFrames, RewindWalksTheSameFramesAgain) {
   const auto bytes = threeFrames().trailer().bytes();
   GifFrameWalker* walker = openGifFrames(bytes.data(), bytes.size());
