@@ -2,6 +2,7 @@
 // past the first image, with the Graphic Control and looping extensions read.
 #include "image/animation/gif_frames.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "image/allocation.h"
@@ -144,14 +145,17 @@ bool readPastData(const GifDecoder& d) {
 }
 
 // Makes frame.indices hold at least bytes, zeroed; false when memory is short.
+// Only what the last decode wrote is cleared: a huge frame with little data
+// touches little of its block, as decodeGif's image does.
 bool prepareIndices(GifFrame& frame, size_t bytes) {
   if (frame.indicesCapacity < bytes || !frame.indices) {
     releaseGifFrame(frame);
-    frame.indices = static_cast<uint8_t*>(allocateBlock(bytes));
+    frame.indices = static_cast<uint8_t*>(allocateZeroedBlock(bytes, 1));
     if (!frame.indices) return false;
     frame.indicesCapacity = bytes;
   }
-  std::memset(frame.indices, 0, bytes);
+  std::memset(frame.indices, 0, std::min(frame.indicesWritten, frame.indicesCapacity));
+  frame.indicesWritten = 0;
   return true;
 }
 
@@ -206,6 +210,7 @@ GifFrameStep nextGifFrame(GifFrameWalker& w, GifFrame& frame) {
   if (!prepareIndices(frame, total)) return GifFrameStep::Damaged;
   d.colourMask = w.framesRead == 0 ? w.screenColourMask : codeSizeLiterals(minimumCodeSize);
   decodeGifImageData(d, minimumCodeSize, w.codeData, frame.indices, total, d.imageWidth);
+  frame.indicesWritten = gifWrittenEnd(d);
   if (d.pos > d.inputSize && readPastData(d)) return GifFrameStep::Damaged;
 
   frame.left = d.imageLeft;
@@ -232,4 +237,5 @@ void releaseGifFrame(GifFrame& frame) {
   releaseBlock(frame.indices);
   frame.indices = nullptr;
   frame.indicesCapacity = 0;
+  frame.indicesWritten = 0;
 }

@@ -8,14 +8,15 @@
 
 #include "image/raster_image.h"
 
-// One frame as the file describes it.  indices is the caller's block
-// (released with releaseGifFrame); the walker grows it through the counted
+// One frame as the file describes it.  indices is the caller's block to read
+// and release (releaseGifFrame); the walker grows it through the counted
 // allocator and overwrites it with each frame.
 struct GifFrame {
   int32_t left, top, width, height;  // as stored: the frame may reach beyond the screen
   int32_t screenWidth, screenHeight;
   uint8_t* indices;  // width × height bytes, rows top first, de-interlaced
   size_t indicesCapacity;
+  size_t indicesWritten;  // bytes the last decode may have made non-zero
   RGBQUAD colours[256];  // the local table over the global one (or the default colours)
   int32_t transparentIndex;  // -1: none
   int32_t disposal;          // 0-3; the undefined 4-7 read as 0

@@ -106,6 +106,10 @@ std::optional<size_t> gifCodeDataBytes(const GifDecoder& decoder);
 void decodeGifImageData(GifDecoder& decoder, int32_t minimumCodeSize, uint8_t* codeData,
                         uint8_t* pixels, size_t pixelBytes, int32_t stride);
 
+// The end of the packed data that decoding may have written: everything from
+// here on is still the zero the buffer came with.
+size_t gifWrittenEnd(const GifDecoder& decoder);
+
 // Decodes the image block at pos (just after its 0x2C byte) into image.
 // Returns false when the block ends before its data or memory is short.
 bool decodeGifImage(GifDecoder& decoder, RasterImage* image);

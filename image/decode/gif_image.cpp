@@ -45,13 +45,6 @@ void startCodes(GifDecoder& d, int32_t minimumCodeSize) {
   d.codeMask = d.codeLimit - 1;
 }
 
-// The end of the packed data that decoding may have written: everything from
-// here on is still the zero the buffer was allocated with.
-size_t writtenEnd(const GifDecoder& d) {
-  if (!d.interlaced) return d.pixelsDone;
-  return size_t(d.lastRowWritten + 1) * size_t(d.imageWidth);
-}
-
 // Pads a non-interlaced image that the data did not fill with 0 and moves the
 // packed rows to their stride, the last row first so one buffer serves both.
 void finishPixels(GifDecoder& d, int32_t stride) {
@@ -67,7 +60,7 @@ void finishPixels(GifDecoder& d, int32_t stride) {
   // Rows that start at or past the written end are zero, and so is their
   // destination, which no other row's move reaches: they need no move.  This
   // keeps a huge declared image with little data from touching its whole buffer.
-  const size_t rowsWritten = std::min<size_t>(size_t(d.imageHeight), (writtenEnd(d) + width - 1) / width);
+  const size_t rowsWritten = std::min<size_t>(size_t(d.imageHeight), (gifWrittenEnd(d) + width - 1) / width);
   for (size_t r = rowsWritten; r-- > 0;) {
     uint8_t* destination = d.pixels + r * size_t(stride);
     std::memmove(destination, d.pixels + r * width, width);
@@ -76,6 +69,11 @@ void finishPixels(GifDecoder& d, int32_t stride) {
 }
 
 }  // namespace
+
+size_t gifWrittenEnd(const GifDecoder& d) {
+  if (!d.interlaced) return d.pixelsDone;
+  return size_t(d.lastRowWritten + 1) * size_t(d.imageWidth);
+}
 
 void readGifImageDescriptor(GifDecoder& d, RGBQUAD* colours) {
   d.imageLeft = readWord(d);

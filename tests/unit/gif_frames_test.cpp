@@ -121,6 +121,26 @@ TEST(GifFrames, FirstFrameIsWhatDecodeGifGives) {
   }
 }
 
+// The indices block is reused: a frame whose data stops short reads 0 where
+// its data ends, not what an earlier frame left there.
+TEST(GifFrames, ShortDataLeavesZerosWhateverCameBefore) {
+  for (uint8_t packed : {uint8_t(0), kInterlaced}) {
+    GifWriter gif = screen4(4, 5);
+    gif.image(4, 5, packed).pixels(2, std::vector<uint8_t>(20, 3));
+    gif.image(4, 5, packed).pixels(2, {1, 2, 1, 2, 1, 2});
+    gif.image(2, 2, 0).pixels(2, {});
+    const auto frames = walkFrames(gif.trailer().bytes());
+    ASSERT_EQ(frames.size(), 3u);
+    std::vector<uint8_t> expected(20, 0);
+    // Interlaced, the six values fill row 0 and two of row 4.
+    const size_t second = packed ? 16 : 4;
+    expected[0] = expected[2] = expected[second] = 1;
+    expected[1] = expected[3] = expected[second + 1] = 2;
+    EXPECT_EQ(frames[1].indices, expected) << int(packed);
+    EXPECT_EQ(frames[2].indices, std::vector<uint8_t>(4, 0)) << int(packed);
+  }
+}
+
 TEST(GifFrames, ControlBlockFields) {
   struct Case {
     std::vector<uint8_t> block;
