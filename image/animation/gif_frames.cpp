@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "image/allocation.h"
-#include "image/checked_size.h"
 #include "image/decode/gif_decoder_state.h"
 
 namespace {
@@ -39,33 +38,27 @@ struct GifFrameWalker {
   int32_t loopCount;
   GraphicControl control;  // for the next image
   int32_t framesRead;      // since the start or the last rewind
+  bool ended;
   uint8_t* codeData;       // the decoder's scratch, gifCodeDataBytes long
   size_t codeDataBytes;
 };
 
 namespace {
 
-int32_t readWord(GifDecoder& d) {
-  const int32_t low = readGifByte(d);
-  return low | readGifByte(d) << 8;
-}
-
-void skip(GifDecoder& d, size_t count) { d.pos += count; }  // pos stays near the input's end
-
 void readGraphicControl(GifFrameWalker& w) {
   GifDecoder& d = w.decoder;
   const uint8_t blockSize = readGifByte(d);
   if (blockSize >= kGraphicControlBytes) {
     const uint8_t packed = readGifByte(d);
-    const int32_t delay = readWord(d);
+    const int32_t delay = readGifWord(d);
     const uint8_t transparent = readGifByte(d);
     const int32_t disposal = (packed >> 2) & 7;
     w.control.disposal = disposal <= 3 ? disposal : 0;
     w.control.delay = delay;
     w.control.transparentIndex = (packed & 1) ? transparent : -1;
-    skip(d, blockSize - kGraphicControlBytes);
+    skipGifBytes(d, blockSize - kGraphicControlBytes);
   } else {
-    skip(d, blockSize);
+    skipGifBytes(d, blockSize);
   }
   skipGifSubBlocks(d);
 }
@@ -76,7 +69,7 @@ void readApplication(GifFrameWalker& w) {
   GifDecoder& d = w.decoder;
   const uint8_t blockSize = readGifByte(d);
   const size_t idStart = d.pos;
-  skip(d, blockSize);
+  skipGifBytes(d, blockSize);
   const bool looping = blockSize == kApplicationIdBytes && d.pos <= d.inputSize &&
                        (std::memcmp(d.input + idStart, "NETSCAPE2.0", kApplicationIdBytes) == 0 ||
                         std::memcmp(d.input + idStart, "ANIMEXTS1.0", kApplicationIdBytes) == 0);
@@ -88,7 +81,7 @@ void readApplication(GifFrameWalker& w) {
   if (length == 0) return;
   const size_t end = d.pos + length;
   if (length >= 3 && readGifByte(d) == 1) {
-    const int32_t count = readWord(d);
+    const int32_t count = readGifWord(d);
     if (w.loopCount < 0 && end <= d.inputSize) w.loopCount = count;
   }
   d.pos = end;
@@ -195,9 +188,12 @@ void rewindGifFrames(GifFrameWalker& walker) {
   walker.decoder.pos = walker.firstBlock;
   walker.control = kNoGraphicControl;
   walker.framesRead = 0;
+  walker.ended = false;
 }
 
-GifFrameStep nextGifFrame(GifFrameWalker& w, GifFrame& frame) {
+namespace {
+
+GifFrameStep readFrame(GifFrameWalker& w, GifFrame& frame) {
   const GifFrameStep found = findImage(w);
   if (found != GifFrameStep::Frame) return found;
   GifDecoder& d = w.decoder;
@@ -225,6 +221,15 @@ GifFrameStep nextGifFrame(GifFrameWalker& w, GifFrame& frame) {
   w.control = kNoGraphicControl;  // it governs one image only
   ++w.framesRead;
   return GifFrameStep::Frame;
+}
+
+}  // namespace
+
+GifFrameStep nextGifFrame(GifFrameWalker& w, GifFrame& frame) {
+  if (w.ended) return GifFrameStep::End;  // nothing past the trailer or a damaged frame is read
+  const GifFrameStep step = readFrame(w, frame);
+  w.ended = step != GifFrameStep::Frame;
+  return step;
 }
 
 GifFrame emptyGifFrame() {

@@ -36,10 +36,14 @@ void closeGifFrames(GifFrameWalker* walker);
 // for ever; -1 when there is none (play once).
 int32_t gifLoopCount(const GifFrameWalker& walker);
 
-// Reads the next frame into frame.  End after the last frame; Damaged, with
-// frame's indices unspecified, when a frame is cut before its data ends, is
-// larger than the decode bound allows or memory is short: the walk ends at
-// the last whole frame.  (A cut first image still gives decodeGif its rows.)
+// Reads the next frame into frame.  End after the last frame (the trailer,
+// the input's end or an unknown block); Damaged, with frame's indices
+// unspecified, when the input ends before a frame's last pixel code, the
+// frame is larger than the decode bound allows or memory is short.  Either
+// way the walk ends at the last whole frame: a cut frame is never given,
+// though decodeGif still shows the rows a cut first image delivered.  A frame
+// whose codes stop short of its size on their own is whole, its rest 0.
+// Once the walk has ended every call gives End until a rewind.
 GifFrameStep nextGifFrame(GifFrameWalker& walker, GifFrame& frame);
 
 // Goes back to the first frame.

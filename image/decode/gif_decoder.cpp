@@ -20,9 +20,6 @@ constexpr uint8_t kDefaultColours[16][3] = {
 
 constexpr size_t kHeaderBytes = 13;  // signature and logical screen descriptor
 
-// pos stays within a few hundred bytes of the input's end: no wrap.
-void skipBytes(GifDecoder& d, size_t count) { d.pos += count; }
-
 void useDefaultColours(RGBQUAD* colours) {
   for (int32_t i = 0; i < 256; ++i) {
     const uint8_t* colour = kDefaultColours[i % 16];
@@ -89,25 +86,25 @@ void reportGif(const char* /*text*/) {}
 
 // Bounded because every round moves pos forward and reads past the end give the terminating 0.
 void skipGifSubBlocks(GifDecoder& d) {
-  for (uint8_t length = readGifByte(d); length != 0; length = readGifByte(d)) skipBytes(d, length);
+  for (uint8_t length = readGifByte(d); length != 0; length = readGifByte(d)) skipGifBytes(d, length);
 }
 
 void skipGifExtension(GifDecoder& d, uint8_t label) {
   if (label == 0x52) {  // pixel aspect ratio: its first block is skipped even when empty
-    skipBytes(d, readGifByte(d));
+    skipGifBytes(d, readGifByte(d));
   } else if (label == 0x01) {  // plain text: a 12-byte header, perhaps longer
     const uint8_t blockSize = readGifByte(d);
-    skipBytes(d, 12);
-    if (blockSize > 12) skipBytes(d, blockSize - 12u);
+    skipGifBytes(d, 12);
+    if (blockSize > 12) skipGifBytes(d, blockSize - 12u);
   }
   skipGifSubBlocks(d);
 }
 
 void skipGifImage(GifDecoder& d) {
-  skipBytes(d, 8);
+  skipGifBytes(d, 8);
   const uint8_t packed = readGifByte(d);
-  if (packed & 0x80) skipBytes(d, 3u << ((packed & 7) + 1));
-  skipBytes(d, 1);
+  if (packed & 0x80) skipGifBytes(d, 3u << ((packed & 7) + 1));
+  skipGifBytes(d, 1);
   skipGifSubBlocks(d);
 }
 

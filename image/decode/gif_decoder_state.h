@@ -70,6 +70,15 @@ inline uint8_t readGifByte(GifDecoder& decoder) {
   return value;
 }
 
+// The next two input bytes as a little-endian word.
+inline int32_t readGifWord(GifDecoder& decoder) {
+  const int32_t low = readGifByte(decoder);
+  return low | readGifByte(decoder) << 8;
+}
+
+// Moves pos on by count; pos stays within a few hundred bytes of the input's end: no wrap.
+inline void skipGifBytes(GifDecoder& decoder, size_t count) { decoder.pos += count; }
+
 // Reads count (red, green, blue) triples into colours[0, count).
 void readGifColourTable(GifDecoder& decoder, RGBQUAD* colours, int32_t count);
 

@@ -18,11 +18,6 @@ constexpr int32_t kLargestCodeSize = 11;  // a larger clear code lies beyond the
 
 using Buffer = std::unique_ptr<uint8_t, BlockRelease>;
 
-int32_t readWord(GifDecoder& d) {
-  const int32_t low = readGifByte(d);
-  return low | readGifByte(d) << 8;
-}
-
 // Joins the data sub-blocks into codeData; returns the bytes gathered.  Bounded:
 // each round moves pos forward, and a read past the end gives the 0 that stops it.
 size_t gatherCodeData(GifDecoder& d, uint8_t* codeData) {
@@ -76,10 +71,10 @@ size_t gifWrittenEnd(const GifDecoder& d) {
 }
 
 void readGifImageDescriptor(GifDecoder& d, RGBQUAD* colours) {
-  d.imageLeft = readWord(d);
-  d.imageTop = readWord(d);
-  d.imageWidth = readWord(d);
-  d.imageHeight = readWord(d);
+  d.imageLeft = readGifWord(d);
+  d.imageTop = readGifWord(d);
+  d.imageWidth = readGifWord(d);
+  d.imageHeight = readGifWord(d);
   const uint8_t packed = readGifByte(d);
   d.interlaced = (packed & 0x40) != 0;
   d.localColourCount = (packed & 0x80) ? 2 << (packed & 7) : 0;

@@ -305,7 +305,8 @@ TEST(GifFrames, MemoryStaysOneFrameThroughALongWalk) {
 }
 
 TEST(GifFrames, RewindWalksTheSameFramesAgain) {
-  const auto bytes = threeFrames().trailer().bytes();
+  // An image past the trailer is never read.
+  const auto bytes = threeFrames().trailer().image(1, 1, 0).pixels(2, {1}).bytes();
   GifFrameWalker* walker = openGifFrames(bytes.data(), bytes.size());
   ASSERT_NE(walker, nullptr);
   GifFrame frame = emptyGifFrame();
@@ -313,6 +314,7 @@ TEST(GifFrames, RewindWalksTheSameFramesAgain) {
     std::vector<int32_t> widths;
     while (nextGifFrame(*walker, frame) == GifFrameStep::Frame) widths.push_back(frame.width);
     EXPECT_EQ(widths, (std::vector<int32_t>{4, 2, 3})) << round;
+    EXPECT_EQ(nextGifFrame(*walker, frame), GifFrameStep::End);
     EXPECT_EQ(nextGifFrame(*walker, frame), GifFrameStep::End);
     rewindGifFrames(*walker);
   }
