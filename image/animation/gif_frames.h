@@ -37,8 +37,8 @@ void closeGifFrames(GifFrameWalker* walker);
 int32_t gifLoopCount(const GifFrameWalker& walker);
 
 // Reads the next frame into frame.  End after the last frame (the trailer,
-// the input's end or an unknown block); Damaged, with frame's indices
-// unspecified, when the input ends before a frame's last pixel code, the
+// the input's end or an unknown block); Damaged, with frame's indices left
+// undefined, when the input ends before a frame's last pixel code, the
 // frame is larger than the decode bound allows or memory is short.  Either
 // way the walk ends at the last whole frame: a cut frame is never given,
 // though decodeGif still shows the rows a cut first image delivered.  A frame

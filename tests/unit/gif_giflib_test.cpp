@@ -280,10 +280,10 @@ TEST(GifGiflib, EveryFrameMatchesGiflibsDecoder) {
   std::mt19937 random(20261216);
   for (int round = 0; round < 200; ++round) {
     // Frames after the first take their literals below the clear code, as giflib does.
-    const FileSpec spec = makeSpec(random);
-    std::vector<uint8_t> bytes = encode(spec, random);
-    if (!spec.globalBits) bytes[10] = uint8_t((bytes[10] & ~7) | (codeSizeOf(spec) - 1));
-    SCOPED_TRACE(testing::Message() << "round " << round << ": images " << spec.images.size());
+    const FileSpec written = makeSpec(random);
+    std::vector<uint8_t> bytes = encode(written, random);
+    if (!written.globalBits) bytes[10] = uint8_t((bytes[10] & ~7) | (codeSizeOf(written) - 1));
+    SCOPED_TRACE(testing::Message() << "round " << round << ": images " << written.images.size());
     expectFramesMatchGiflib(bytes);
   }
 }
