@@ -20,74 +20,11 @@ constexpr uint8_t kDefaultColours[16][3] = {
 
 constexpr size_t kHeaderBytes = 13;  // signature and logical screen descriptor
 
-// pos stays within a few hundred bytes of the input's end: no wrap.
-void skipBytes(GifDecoder& d, size_t count) { d.pos += count; }
-
-// Skips sub-blocks up to a zero length byte; bounded because every round moves
-// pos forward and reads past the end give the terminating 0.
-void skipSubBlocks(GifDecoder& d) {
-  for (uint8_t length = readGifByte(d); length != 0; length = readGifByte(d)) skipBytes(d, length);
-}
-
-void skipExtension(GifDecoder& d) {
-  const uint8_t label = readGifByte(d);
-  if (label == 0x52) {  // pixel aspect ratio: its first block is skipped even when empty
-    skipBytes(d, readGifByte(d));
-  } else if (label == 0x01) {  // plain text: a 12-byte header, perhaps longer
-    const uint8_t blockSize = readGifByte(d);
-    skipBytes(d, 12);
-    if (blockSize > 12) skipBytes(d, blockSize - 12u);
-  }
-  skipSubBlocks(d);
-}
-
-// Skips an image after the first: descriptor, local table, code size, data.
-void skipImage(GifDecoder& d) {
-  skipBytes(d, 8);
-  const uint8_t packed = readGifByte(d);
-  if (packed & 0x80) skipBytes(d, 3u << ((packed & 7) + 1));
-  skipBytes(d, 1);
-  skipSubBlocks(d);
-}
-
 void useDefaultColours(RGBQUAD* colours) {
   for (int32_t i = 0; i < 256; ++i) {
     const uint8_t* colour = kDefaultColours[i % 16];
     colours[i] = RGBQUAD{colour[2], colour[1], colour[0], 0};
   }
-}
-
-// Signature, logical screen descriptor and global colour table; false when
-// the input is not a GIF this decoder accepts.
-bool readHeader(GifDecoder& d, RasterImage* image) {
-  if (d.inputSize < kHeaderBytes) return false;
-  if (std::memcmp(d.input, "GIF87a", 6) == 0) {
-    d.isGif89a = false;
-  } else if (std::memcmp(d.input, "GIF89a", 6) == 0) {
-    d.isGif89a = true;
-  } else {
-    return false;
-  }
-  d.pos = 10;  // past the signature and the screen size, which nothing uses
-  const uint8_t packed = readGifByte(d);
-  readGifByte(d);  // background colour index, not used
-  const uint8_t aspect = readGifByte(d);
-  if (aspect != 0 && !d.isGif89a) return false;
-  const int32_t colourCount = 2 << (packed & 7);
-  d.colourMask = colourCount - 1;
-  if (packed & 0x80) {
-    readGifColourTable(d, image->colours, colourCount);
-  } else {
-    useDefaultColours(image->colours);
-  }
-  return true;
-}
-
-void reportUnknownBlock(uint8_t type, size_t offset) {
-  char text[64];
-  std::snprintf(text, sizeof text, "Unknown block type (0x%02x) at offset 0x%lx", type,
-                static_cast<unsigned long>(offset));
-  reportGif(text);
 }
 
 // The block loop; false when no image could be decoded.  Bounded: every
@@ -97,10 +34,10 @@ bool readBlocks(GifDecoder& d, RasterImage* image) {
     const size_t offset = d.pos;
     const uint8_t type = readGifByte(d);
     if (type == 0x21) {
-      skipExtension(d);
+      skipGifExtension(d, readGifByte(d));
     } else if (type == 0x2C) {
       if (d.imageDecoded) {
-        skipImage(d);
+        skipGifImage(d);
       } else if (decodeGifImage(d, image)) {
         d.imageDecoded = true;
       } else {
@@ -110,7 +47,7 @@ bool readBlocks(GifDecoder& d, RasterImage* image) {
       break;
     } else {
       if (offset + 1 == d.inputSize) break;  // a stray last byte is tolerated silently
-      reportUnknownBlock(type, offset);
+      reportUnknownGifBlock(type, offset);
       break;
     }
   }
@@ -130,7 +67,7 @@ int parseWith(bool exactPathOnly, const uint8_t* input, size_t size, RasterImage
   d.inputSize = size;
   d.cachedRow = -1;
   d.lastRowWritten = -1;
-  if (!readHeader(d, image)) return 1;
+  if (!readGifHeader(d, image->colours)) return 1;
   return readBlocks(d, image) ? 0 : 1;
 }
 
@@ -146,6 +83,65 @@ RasterImage* decodeWith(bool exactPathOnly, const uint8_t* input, size_t size) {
 }  // namespace
 
 void reportGif(const char* /*text*/) {}
+
+// Bounded because every round moves pos forward and reads past the end give the terminating 0.
+void skipGifSubBlocks(GifDecoder& d) {
+  for (uint8_t length = readGifByte(d); length != 0; length = readGifByte(d)) skipGifBytes(d, length);
+}
+
+void skipGifExtension(GifDecoder& d, uint8_t label) {
+  if (label == 0x52) {  // pixel aspect ratio: its first block is skipped even when empty
+    skipGifBytes(d, readGifByte(d));
+  } else if (label == 0x01) {  // plain text: a 12-byte header, perhaps longer
+    const uint8_t blockSize = readGifByte(d);
+    skipGifBytes(d, 12);
+    if (blockSize > 12) skipGifBytes(d, blockSize - 12u);
+  }
+  skipGifSubBlocks(d);
+}
+
+void skipGifImage(GifDecoder& d) {
+  skipGifBytes(d, 8);
+  const uint8_t packed = readGifByte(d);
+  if (packed & 0x80) skipGifBytes(d, 3u << ((packed & 7) + 1));
+  skipGifBytes(d, 1);
+  skipGifSubBlocks(d);
+}
+
+bool readGifHeader(GifDecoder& d, RGBQUAD* colours) {
+  if (d.inputSize < kHeaderBytes) return false;
+  if (std::memcmp(d.input, "GIF87a", 6) == 0) {
+    d.isGif89a = false;
+  } else if (std::memcmp(d.input, "GIF89a", 6) == 0) {
+    d.isGif89a = true;
+  } else {
+    return false;
+  }
+  d.pos = 6;
+  d.screenWidth = readGifByte(d);
+  d.screenWidth |= readGifByte(d) << 8;
+  d.screenHeight = readGifByte(d);
+  d.screenHeight |= readGifByte(d) << 8;
+  const uint8_t packed = readGifByte(d);
+  readGifByte(d);  // background colour index, not used
+  const uint8_t aspect = readGifByte(d);
+  if (aspect != 0 && !d.isGif89a) return false;
+  const int32_t colourCount = 2 << (packed & 7);
+  d.colourMask = colourCount - 1;
+  if (packed & 0x80) {
+    readGifColourTable(d, colours, colourCount);
+  } else {
+    useDefaultColours(colours);
+  }
+  return true;
+}
+
+void reportUnknownGifBlock(uint8_t type, size_t offset) {
+  char text[64];
+  std::snprintf(text, sizeof text, "Unknown block type (0x%02x) at offset 0x%lx", type,
+                static_cast<unsigned long>(offset));
+  reportGif(text);
+}
 
 void readGifColourTable(GifDecoder& d, RGBQUAD* colours, int32_t count) {
   for (int32_t i = 0; i < count; ++i) {

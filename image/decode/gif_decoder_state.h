@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 
 #include "image/allocation.h"
 #include "image/raster_image.h"
@@ -27,12 +28,15 @@ struct GifDecoder {
   size_t pos;  // may pass inputSize: every read beyond it gives 0
   bool isGif89a;
   int32_t colourMask;  // literal pixel values are 0..colourMask
+  int32_t screenWidth, screenHeight;
   bool imageDecoded;
-  int32_t imageWidth, imageHeight;
+  int32_t imageLeft, imageTop, imageWidth, imageHeight;
   bool interlaced;
+  int32_t localColourCount;  // 0: the image has no local table
 
   const uint8_t* codeData;  // the joined data sub-blocks, then zero bytes
   size_t codeDataSize;
+  size_t codeBytesGathered;  // codeData's bytes from the input; zeros follow
   uint64_t bitPos;  // 64 bits: 8 × a large input's size does not fit 32
   int32_t codeWidth, startWidth;
   int32_t clearCode, endCode, tableStart;
@@ -66,8 +70,54 @@ inline uint8_t readGifByte(GifDecoder& decoder) {
   return value;
 }
 
+// The next two input bytes as a little-endian word.
+inline int32_t readGifWord(GifDecoder& decoder) {
+  const int32_t low = readGifByte(decoder);
+  return low | readGifByte(decoder) << 8;
+}
+
+// Moves pos on by count; pos stays within a few hundred bytes of the input's end: no wrap.
+inline void skipGifBytes(GifDecoder& decoder, size_t count) { decoder.pos += count; }
+
 // Reads count (red, green, blue) triples into colours[0, count).
 void readGifColourTable(GifDecoder& decoder, RGBQUAD* colours, int32_t count);
+
+// Signature, logical screen descriptor and global colour table (or the
+// default colours) into colours[0, 256); false when the input is not a GIF
+// this decoder accepts.  colours must come zeroed.
+bool readGifHeader(GifDecoder& decoder, RGBQUAD* colours);
+
+// Skips the extension at pos (just after its 0x21 and label bytes).
+void skipGifExtension(GifDecoder& decoder, uint8_t label);
+
+// Skips sub-blocks up to and including a zero length byte.
+void skipGifSubBlocks(GifDecoder& decoder);
+
+// Skips the image block at pos (just after its 0x2C byte): descriptor, local
+// table, code size and data.
+void skipGifImage(GifDecoder& decoder);
+
+// Reports an unknown block type at offset of the input.
+void reportUnknownGifBlock(uint8_t type, size_t offset);
+
+// Reads the image descriptor at pos (just after its 0x2C byte) into the
+// decoder and a local table over the first entries of colours.
+void readGifImageDescriptor(GifDecoder& decoder, RGBQUAD* colours);
+
+// The bytes of the code-data scratch decodeGifImageData needs; nothing when
+// they do not fit a size_t.
+std::optional<size_t> gifCodeDataBytes(const GifDecoder& decoder);
+
+// Gathers the data sub-blocks of the image whose descriptor was just read
+// into codeData (gifCodeDataBytes long) and decodes them into pixels, rows
+// of stride bytes (at least imageWidth) that come zeroed, pixelBytes in all.
+// Rows the data never reaches stay 0.  Both buffers stay the caller's.
+void decodeGifImageData(GifDecoder& decoder, int32_t minimumCodeSize, uint8_t* codeData,
+                        uint8_t* pixels, size_t pixelBytes, int32_t stride);
+
+// The end of the packed data that decoding may have written: everything from
+// here on is still the zero the buffer came with.
+size_t gifWrittenEnd(const GifDecoder& decoder);
 
 // Decodes the image block at pos (just after its 0x2C byte) into image.
 // Returns false when the block ends before its data or memory is short.

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "support/gif_decode.h"
+#include "support/gif_frames_walk.h"
 
 namespace {
 
@@ -161,27 +162,71 @@ FileSpec makeSpec(std::mt19937& random) {
 }
 
 struct GiflibImage {
-  int width = 0, height = 0;
+  int left = 0, top = 0, width = 0, height = 0;
   std::vector<uint8_t> indices;
   std::vector<GifColorType> colours;
+  GraphicsControlBlock control{};
 };
 
-GiflibImage decodeWithGiflib(const std::vector<uint8_t>& bytes) {
+// Every image of the file as giflib's DGifSlurp reads it; nothing when it fails.
+std::vector<GiflibImage> slurpWithGiflib(const std::vector<uint8_t>& bytes) {
   MemoryFile file{bytes, 0};
   int error = 0;
   GifFileType* gif = DGifOpen(&file, readFromMemory, &error);
-  GiflibImage result;
+  std::vector<GiflibImage> result;
   if (!gif) return result;
-  if (DGifSlurp(gif) == GIF_OK && gif->ImageCount > 0) {
-    const SavedImage& image = gif->SavedImages[0];
-    result.width = image.ImageDesc.Width;
-    result.height = image.ImageDesc.Height;
-    result.indices.assign(image.RasterBits, image.RasterBits + size_t(result.width) * size_t(result.height));
-    const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
-    if (map) result.colours.assign(map->Colors, map->Colors + map->ColorCount);
+  if (DGifSlurp(gif) == GIF_OK) {
+    for (int i = 0; i < gif->ImageCount; ++i) {
+      const SavedImage& image = gif->SavedImages[i];
+      GiflibImage out;
+      out.left = image.ImageDesc.Left;
+      out.top = image.ImageDesc.Top;
+      out.width = image.ImageDesc.Width;
+      out.height = image.ImageDesc.Height;
+      out.indices.assign(image.RasterBits, image.RasterBits + size_t(out.width) * size_t(out.height));
+      const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
+      if (map) out.colours.assign(map->Colors, map->Colors + map->ColorCount);
+      out.control.TransparentColor = NO_TRANSPARENT_COLOR;
+      DGifSavedExtensionToGCB(gif, i, &out.control);
+      result.push_back(std::move(out));
+    }
   }
   DGifCloseFile(gif, &error);
   return result;
+}
+
+GiflibImage decodeWithGiflib(const std::vector<uint8_t>& bytes) {
+  std::vector<GiflibImage> images = slurpWithGiflib(bytes);
+  return images.empty() ? GiflibImage{} : std::move(images[0]);
+}
+
+// Every frame of the walker against giflib's images: rectangle, indices,
+// colour table entries and Graphic Control Extension.
+void expectFramesMatchGiflib(const std::vector<uint8_t>& bytes) {
+  const std::vector<GiflibImage> reference = slurpWithGiflib(bytes);
+  ASSERT_FALSE(reference.empty());
+  GifFrameStep last = GifFrameStep::Frame;
+  const std::vector<giftest::WalkedFrame> frames = giftest::walkFrames(bytes, &last);
+  EXPECT_EQ(last, GifFrameStep::End);
+  ASSERT_EQ(frames.size(), reference.size());
+  for (size_t i = 0; i < frames.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "frame " << i);
+    const giftest::WalkedFrame& ours = frames[i];
+    const GiflibImage& theirs = reference[i];
+    EXPECT_EQ(ours.left, theirs.left);
+    EXPECT_EQ(ours.top, theirs.top);
+    EXPECT_EQ(ours.width, theirs.width);
+    EXPECT_EQ(ours.height, theirs.height);
+    EXPECT_EQ(ours.indices, theirs.indices);
+    for (size_t c = 0; c < theirs.colours.size(); ++c) {
+      EXPECT_EQ(ours.colours[c].rgbRed, theirs.colours[c].Red) << c;
+      EXPECT_EQ(ours.colours[c].rgbGreen, theirs.colours[c].Green) << c;
+      EXPECT_EQ(ours.colours[c].rgbBlue, theirs.colours[c].Blue) << c;
+    }
+    EXPECT_EQ(ours.delay, theirs.control.DelayTime);
+    EXPECT_EQ(ours.disposal, theirs.control.DisposalMode);
+    EXPECT_EQ(ours.transparentIndex, theirs.control.TransparentColor);
+  }
 }
 
 TEST(GifGiflib, FirstImageMatchesGiflibsDecoder) {
@@ -224,6 +269,29 @@ TEST(GifGiflib, FirstImageMatchesGiflibsDecoder) {
         EXPECT_EQ(ours.rgbRed, kDefaultRed[i % 16]) << i;
       }
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GifGiflib, EveryFrameMatchesGiflibsDecoder) {
+  std::mt19937 random(20261216);
+  for (int round = 0; round < 200; ++round) {
+    // Frames after the first take their literals below the clear code, as giflib does.
+    const FileSpec written = makeSpec(random);
+    std::vector<uint8_t> bytes = encode(written, random);
+    if (!written.globalBits) bytes[10] = uint8_t((bytes[10] & ~7) | (codeSizeOf(written) - 1));
+    SCOPED_TRACE(testing::Message() << "round " << round << ": images " << written.images.size());
+    expectFramesMatchGiflib(bytes);
+  }
+}
+
+TEST(GifGiflib, AnimationFixturesMatchGiflibsDecoder) {
+  for (const char* name : {"pillow-delays.gif", "pillow-forever.gif", "pillow-once.gif", "magick-pages.gif"}) {
+    SCOPED_TRACE(name);
+    expectFramesMatchGiflib(giftest::readAnimationFixture(name));
   }
 }
 

@@ -34,9 +34,13 @@ GifWriter& GifWriter::extension(uint8_t label, const std::vector<std::vector<uin
 }
 
 GifWriter& GifWriter::image(uint16_t width, uint16_t height, uint8_t packed) {
+  return imageAt(0, 0, width, height, packed);
+}
+
+GifWriter& GifWriter::imageAt(uint16_t left, uint16_t top, uint16_t width, uint16_t height, uint8_t packed) {
   out_.push_back(0x2C);
-  word(0);
-  word(0);
+  word(left);
+  word(top);
   word(width);
   word(height);
   out_.push_back(packed);

@@ -31,6 +31,8 @@ class GifWriter {
   GifWriter& extension(uint8_t label, const std::vector<std::vector<uint8_t>>& subBlocks);
   // 0x2C and the image descriptor at position (0, 0).
   GifWriter& image(uint16_t width, uint16_t height, uint8_t packed);
+  // 0x2C and the image descriptor at position (left, top).
+  GifWriter& imageAt(uint16_t left, uint16_t top, uint16_t width, uint16_t height, uint8_t packed);
   // Minimum code size, then the codes packed least significant bit first into
   // sub-blocks of up to 255 bytes, then the terminating 0.
   GifWriter& codes(uint8_t minimumCodeSize, const std::vector<Code>& codes);
