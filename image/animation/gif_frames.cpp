@@ -184,6 +184,17 @@ void closeGifFrames(GifFrameWalker* walker) {
 
 int32_t gifLoopCount(const GifFrameWalker& walker) { return walker.loopCount; }
 
+bool gifHoldsSeveralImages(GifFrameWalker& walker) {
+  rewindGifFrames(walker);
+  int32_t images = 0;
+  while (images < 2 && findImage(walker) == GifFrameStep::Frame) {
+    skipGifImage(walker.decoder);
+    ++images;
+  }
+  rewindGifFrames(walker);
+  return images == 2;
+}
+
 void rewindGifFrames(GifFrameWalker& walker) {
   walker.decoder.pos = walker.firstBlock;
   walker.control = kNoGraphicControl;

@@ -36,6 +36,10 @@ void closeGifFrames(GifFrameWalker* walker);
 // for ever; -1 when there is none (play once).
 int32_t gifLoopCount(const GifFrameWalker& walker);
 
+// True when a second image follows the first, found without decoding either:
+// a still picture is told apart at the cost of a skim.  The walk is rewound.
+bool gifHoldsSeveralImages(GifFrameWalker& walker);
+
 // Reads the next frame into frame.  End after the last frame (the trailer,
 // the input's end or an unknown block); Damaged, with frame's indices left
 // undefined, when the input ends before a frame's last pixel code, the

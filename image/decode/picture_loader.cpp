@@ -29,11 +29,7 @@ RasterImage* loadWholeFile(std::FILE* file, PictureFormat format, const char* pa
     std::fprintf(stderr, "can't read %s\n", path);
     return nullptr;
   }
-  if (!display) return decodePicture(format, bytes.get(), size);
-  PictureMetadata metadata;
-  RasterImage* image = decodePicture(format, bytes.get(), size, &metadata);
-  if (image) applyPictureMetadata(image, metadata, *display);
-  return image;
+  return decodeAsShown(format, bytes.get(), size, display);
 }
 
 }  // namespace
@@ -51,6 +47,14 @@ RasterImage* decodePicture(PictureFormat format, const uint8_t* data, size_t siz
     case PictureFormat::Heif: return decodeHeif(data, size, metadata);
     default: return nullptr;
   }
+}
+
+RasterImage* decodeAsShown(PictureFormat format, const uint8_t* data, size_t size, const DisplayColour* display) {
+  if (!display) return decodePicture(format, data, size);
+  PictureMetadata metadata;
+  RasterImage* image = decodePicture(format, data, size, &metadata);
+  if (image) applyPictureMetadata(image, metadata, *display);
+  return image;
 }
 
 void applyPictureMetadata(RasterImage* image, const PictureMetadata& metadata, const DisplayColour& display) {

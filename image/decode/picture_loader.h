@@ -28,6 +28,10 @@ RasterImage* loadPicture(const char* path, const DisplayColour* display = nullpt
 RasterImage* decodePicture(PictureFormat format, const uint8_t* data, size_t size,
                            PictureMetadata* metadata = nullptr);
 
+// decodePicture's picture as loadPicture gives it: as stored without display,
+// as the window shows it with one.
+RasterImage* decodeAsShown(PictureFormat format, const uint8_t* data, size_t size, const DisplayColour* display);
+
 // Stands the stored picture upright by metadata and converts its colours to
 // the display's, in that order: each step that fails leaves the picture as
 // it was, with a line on stderr.

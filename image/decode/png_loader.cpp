@@ -279,3 +279,17 @@ RasterImage* decodePng(const uint8_t* data, size_t size, PictureMetadata* metada
   }
   return image.release();
 }
+
+bool readPngMetadata(const uint8_t* data, size_t size, PictureMetadata& metadata) {
+  std::unique_ptr<spng_ctx, ContextFree> png(spng_ctx_new2(&kDoorAllocator, 0));
+  if (!png) return false;
+  spng_set_chunk_limits(png.get(), kLargestAncillaryBytes, kLargestAncillaryBytes);
+  PngChunkFilter filter;
+  readThroughFilter(png.get(), filter, data, size, true);
+  // Asking for tRNS makes the library read every chunk up to the image data.
+  spng_trns transparency;
+  const int status = spng_get_trns(png.get(), &transparency);
+  if (status != 0 && status != SPNG_ECHUNKAVAIL) return false;
+  readOrientation(png.get(), metadata);
+  return readColour(png.get(), metadata.colour);
+}

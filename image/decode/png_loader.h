@@ -20,3 +20,9 @@
 // interlaced) keeps the rows that decoded, the rest zero.  data stays the caller's.
 // With metadata, also what the file says of its orientation and colours.
 RasterImage* decodePng(const uint8_t* data, size_t size, PictureMetadata* metadata = nullptr);
+
+// Fills metadata from the chunks before the image data of the PNG held in
+// data[0, size), decoding no pixels: what an animation's frames are shown by.
+// An eXIf after the image data is not reached.  False when the file cannot be
+// read that far or memory is short for the profile.
+bool readPngMetadata(const uint8_t* data, size_t size, PictureMetadata& metadata);

@@ -33,3 +33,10 @@ int runRegionCommand(int argumentCount, char** arguments);
 
 // imgdump contours IN OUT.bmp [--reduce N]: the diagnostic outline picture.
 int runContoursCommand(int argumentCount, char** arguments);
+
+// imgdump frames FILE OUTDIR [COUNT]: the first COUNT frames (all by default)
+// of an animation composed on its canvas as stored, as OUTDIR/frame-0000.bmp
+// and on (32 bits, straight alpha), with a line "INDEX MILLISECONDS" on
+// standard output for each: how long it is shown as played.  A still picture
+// is its one frame, shown for 0.
+int runFramesCommand(int argumentCount, char** arguments);

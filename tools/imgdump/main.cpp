@@ -13,6 +13,7 @@ const ImgdumpCommand kCommands[] = {
     {"mask", "IN OUT.bmp [--reduce N]", runMaskCommand},
     {"region", "IN OUT.txt [--reduce N] [--outline]", runRegionCommand},
     {"contours", "IN OUT.bmp [--reduce N]", runContoursCommand},
+    {"frames", "FILE OUTDIR [COUNT]", runFramesCommand},
 };
 
 int usage() {

@@ -1,0 +1,68 @@
+#include "image/animation/animation_loader.h"
+
+#include <cstdio>
+#include <new>
+
+#include "image/animation/apng_frame_source.h"
+#include "image/animation/gif_frame_source.h"
+#include "image/decode/picture_loader.h"
+#include "image/decode/png_loader.h"
+#include "image/decode/webp_metadata.h"
+
+namespace {
+
+// What the file says of its frames' orientation and colours.  GIF says
+// nothing; a damaged profile is passed over as for a still picture.
+PictureMetadata animationMetadata(PictureFormat format, const uint8_t* data, size_t size) {
+  PictureMetadata metadata;
+  if (format == PictureFormat::Png) readPngMetadata(data, size, metadata);
+  if (format == PictureFormat::Webp) readWebpMetadata(data, size, metadata);
+  return metadata;
+}
+
+std::unique_ptr<AnimationPlayer> playerFor(std::unique_ptr<FrameSource> source, const PictureMetadata& metadata,
+                                           const DisplayColour& display) {
+  std::unique_ptr<ColourConversion> colour(new (std::nothrow) ColourConversion);
+  if (colour && !colour->prepare(metadata.colour, display)) colour.reset();
+  std::unique_ptr<AnimationFrames> frames(
+      new (std::nothrow) AnimationFrames(std::move(source), metadata.orientation, std::move(colour)));
+  if (!frames) return nullptr;
+  return std::unique_ptr<AnimationPlayer>(new (std::nothrow) AnimationPlayer(std::move(frames)));
+}
+
+}  // namespace
+
+std::unique_ptr<FrameSource> openAnimation(PictureFormat format, FileBytes& bytes, size_t size) {
+  switch (format) {
+    case PictureFormat::Gif: return openGifAnimation(bytes, size);
+    case PictureFormat::Png: return openApngAnimation(bytes, size);
+    default: return nullptr;
+  }
+}
+
+WindowPicture loadWindowPicture(const char* path, const DisplayColour& display) {
+  WindowPicture picture;
+  std::FILE* file = std::fopen(path, "rb");
+  uint8_t start[kFormatSignatureBytes];
+  const PictureFormat format = file ? pictureFormatOf(start, std::fread(start, 1, sizeof start, file)) : PictureFormat::Other;
+  const bool mayAnimate = format == PictureFormat::Gif || format == PictureFormat::Png || format == PictureFormat::Webp;
+  if (!mayAnimate) {
+    if (file) std::fclose(file);
+    picture.still.reset(loadPicture(path, &display));
+    return picture;
+  }
+  size_t size = 0;
+  FileBytes bytes = readStreamBytes(file, size);
+  std::fclose(file);
+  if (!bytes) {
+    std::fprintf(stderr, "can't read %s\n", path);
+    return picture;
+  }
+  const uint8_t* data = bytes.get();  // the source keeps them where they lie
+  if (std::unique_ptr<FrameSource> source = openAnimation(format, bytes, size)) {
+    picture.animation = playerFor(std::move(source), animationMetadata(format, data, size), display);
+    return picture;
+  }
+  picture.still.reset(decodeAsShown(format, bytes.get(), size, &display));
+  return picture;
+}
