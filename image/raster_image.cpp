@@ -113,3 +113,13 @@ bool allocateAlpha(RasterImage* image) {
   image->alpha = allocatePlane(image->height, rowStride(image->header.biWidth, 8));
   return image->alpha != nullptr;
 }
+
+RasterImage* copyPicture(const RasterImage& picture) {
+  RasterImage* copy = newPicture(picture.header.biWidth, picture.height, picture.header.biBitCount, picture.alpha);
+  if (!copy) return nullptr;
+  const size_t height = size_t(picture.height);
+  std::memcpy(copy->bits, picture.bits, height * size_t(rowStride(picture.header.biWidth, picture.header.biBitCount)));
+  if (picture.alpha) std::memcpy(copy->alpha, picture.alpha, height * size_t(rowStride(picture.header.biWidth, 8)));
+  std::memcpy(copy->colours, picture.colours, sizeof copy->colours);
+  return copy;
+}

@@ -79,6 +79,10 @@ std::optional<uint64_t> decodeFitsLimit(const DecodeFootprint& footprint);
 // does not fit or memory is short.  The colour table is the caller's.
 RasterImage* newPicture(int32_t width, int32_t height, int32_t bitCount, bool alpha);
 
+// A new picture with the planes and colour table of picture (not its palette
+// handle), or nothing when memory is short.
+RasterImage* copyPicture(const RasterImage& picture);
+
 // Allocates the alpha plane of a picture whose size is set, zeroed.
 // False, with alpha left empty, when memory is short.
 bool allocateAlpha(RasterImage* image);

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "app/viewer_app.h"
+#include "image/animation/animation_loader.h"
 #include "image/decode/gif_decoder.h"
 #include "image/image_reduction.h"
 #include "image/decode/picture_loader.h"
@@ -22,6 +23,7 @@ bool ImageWindow::create(AppPort& windowSystem, const char* path, int showComman
 ImageWindow::~ImageWindow() { releaseImages(); }
 
 void ImageWindow::releaseImages() {
+  animation_.reset();
   freeRasterImage(fullImage);
   freeRasterImage(reducedImage);
   fullImage = reducedImage = displayed = nullptr;
@@ -41,6 +43,7 @@ void ImageWindow::loadImage(const char* path, Point point) {
   port_->bringToForeground();
   port_->setCursor(WindowPort::Cursor::Wait);
   releaseImages();
+  port_->cancelWake();
   if (!path || !*path) {
     isLogo = 1;
     fullImage = decodeGif(builtIns_.logoGif.data, builtIns_.logoGif.size);
@@ -48,7 +51,13 @@ void ImageWindow::loadImage(const char* path, Point point) {
   } else {
     port_->removeRegion(false);
     hasRegion = 0;
-    fullImage = loadPicture(path, &port_->displayColour());
+    WindowPicture picture = loadWindowPicture(path, port_->displayColour());
+    fullImage = picture.still.release();
+    if (picture.animation) {
+      const RasterImage* first = picture.animation->start(port_->steadyMilliseconds());
+      fullImage = first ? copyPicture(*first) : nullptr;
+      if (fullImage) animation_ = std::move(picture.animation);
+    }
     // The system codecs' picture stays as they give it: neither turned by its
     // orientation nor converted to the display's colours.
     if (!fullImage) fullImage = port_->decodeWithSystemCodecs(path);
@@ -61,6 +70,7 @@ void ImageWindow::loadImage(const char* path, Point point) {
   port_->setCursor(WindowPort::Cursor::OpenHand);
   if (point.x < 0 || loadFailed) showFullSize(point);
   else placeReplaced(point);
+  scheduleFrame();
 }
 
 void ImageWindow::showFullSize(Point point) {
@@ -158,6 +168,11 @@ void ImageWindow::toggleTransparency() {
     hasRegion = 0;
     return;
   }
+  if (animation_) {
+    hasRegion = 1;
+    shapeFrame();
+    return;
+  }
   WRegion shape;
   if (!shapeToDisplayed(shape) && shape.mask) {
     shape.paintContours();
@@ -169,6 +184,7 @@ void ImageWindow::turnView(Orientation turn) {
   if (!fullImage || isLogo || loadFailed) return;
   port_->setCursor(WindowPort::Cursor::Wait);
   const bool turned = orientImage(fullImage, turn);
+  if (turned && animation_) animation_->turn(turn);
   // A reduced copy is made afresh rather than turned: the reduction's blocks
   // start at the upright picture's top left.
   RasterImage* reduced = turned && isReduced ? reduceImage(fullImage, reducedFactor) : nullptr;
@@ -189,4 +205,57 @@ void ImageWindow::turnView(Orientation turn) {
     }
   }
   port_->repaintNow();
+}
+
+void ImageWindow::shapeFrame() {
+  WRegion shape;
+  if (!shapeToDisplayed(shape)) port_->removeRegion(false);
+}
+
+void ImageWindow::showFrame(const RasterImage* frame) {
+  if (!frame) return;
+  RasterImageOwner full(copyPicture(*frame));
+  if (!full) return;
+  // A reduced window shows each frame reduced; a full-size one drops the
+  // reduced copy of the frame before, to be made afresh when it is reduced.
+  RasterImage* reduced = isReduced ? reduceImage(full.get(), reducedFactor) : nullptr;
+  if (isReduced && !reduced) return;
+  freeRasterImage(fullImage);
+  freeRasterImage(reducedImage);
+  fullImage = full.release();
+  reducedImage = reduced;
+  displayed = isReduced ? reducedImage : fullImage;
+  if (hasRegion) shapeFrame();
+  port_->paintNow(displayed);
+}
+
+void ImageWindow::scheduleFrame() {
+  if (!animation_) return;
+  const int64_t wait = animation_->wait(port_->steadyMilliseconds());
+  if (wait < 0) port_->cancelWake();
+  else port_->wakeAfter(wait);
+}
+
+void ImageWindow::animationTick() {
+  if (!animation_) return;
+  showFrame(animation_->advance(port_->steadyMilliseconds()));
+  scheduleFrame();
+}
+
+void ImageWindow::togglePause() {
+  if (!animation_) return;
+  showFrame(animation_->togglePause(port_->steadyMilliseconds()));
+  scheduleFrame();
+}
+
+void ImageWindow::stepFrame(bool forward) {
+  if (!animation_) return;
+  showFrame(animation_->step(port_->steadyMilliseconds(), forward));
+  scheduleFrame();
+}
+
+void ImageWindow::setMinimised(bool minimised) {
+  if (!animation_) return;
+  animation_->hold(port_->steadyMilliseconds(), minimised);
+  scheduleFrame();
 }

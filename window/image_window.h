@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "image/animation/animation_player.h"
 #include "image/orientation.h"
 #include "image/raster_image.h"
 #include "window/geometry.h"
@@ -65,8 +66,21 @@ class ImageWindow {
   // only for a new reduced copy, the turned picture shows at full size.
   void turnView(Orientation turn);
   // Removes the window's shape, or cuts the window to the picture's outline, or
-  // shows the diagnostic outline picture when no shape can be made.
+  // shows the diagnostic outline picture when no shape can be made.  An
+  // animation's window is cut to each frame's outline as it is shown; a frame
+  // that yields no shape shows uncut.
   void toggleTransparency();
+
+  // An animation's frame whose time has come is shown, in full or reduced
+  // and shaped as the window is, and the timer set for the next.
+  void animationTick();
+  // The keys of an animation (nothing for a still picture): pausing and
+  // playing on, and stepping a frame forward or back, which pauses.
+  void togglePause();
+  void stepFrame(bool forward);
+  // A minimised window's animation waits, decoding and painting nothing.
+  void setMinimised(bool minimised);
+  bool animates() const { return animation_ != nullptr; }
 
   // Keeps at most length bytes of text, up to a NUL, as requestPath.  False,
   // with requestPath empty, when there is no memory for the copy.
@@ -91,6 +105,12 @@ class ImageWindow {
 
  private:
   void releaseImages();
+  // Shows the animation's frame in place of the picture shown; nothing
+  // changes when there is no memory for it.
+  void showFrame(const RasterImage* frame);
+  void scheduleFrame();
+  // Cuts the window to the frame shown, or leaves it uncut for this frame.
+  void shapeFrame();
   // Shapes the window from a built-in picture, which always yields a region.
   void shapeBuiltIn(bool outlineOnly);
   // Cuts the window to the outline of what it shows, through shape; false,
@@ -99,4 +119,5 @@ class ImageWindow {
 
   std::unique_ptr<WindowPort> port_;
   BuiltInImages builtIns_;
+  std::unique_ptr<AnimationPlayer> animation_;
 };

@@ -126,6 +126,9 @@ class InputHandler {
       case InputCommand::TurnLeft: window_.turnView(kTurnQuarterLeft); break;
       case InputCommand::TurnRight: window_.turnView(kTurnQuarterRight); break;
       case InputCommand::Mirror: window_.turnView(kMirror); break;
+      case InputCommand::PauseAnimation: window_.togglePause(); break;
+      case InputCommand::StepBack: window_.stepFrame(false); break;
+      case InputCommand::StepForward: window_.stepFrame(true); break;
     }
     return true;
   }
@@ -181,6 +184,13 @@ LRESULT handleMessage(HWND hwnd, ImageWindow* window, UINT message, WPARAM wPara
     // The system's close command (Alt+F4) closes through the list, so it stays true.
     case WM_CLOSE: input.close(); return 0;
     case WM_DROPFILES: input.acceptDrop(reinterpret_cast<HDROP>(wParam)); return 0;
+    case WM_TIMER:
+      if (wParam != kAnimationTimer) break;
+      window->animationTick();
+      return 0;
+    case WM_SIZE:
+      window->setMinimised(wParam == SIZE_MINIMIZED);
+      break;
     case WM_COPYDATA: return input.onOpenRequest(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
   }
   return DefWindowProcA(hwnd, message, wParam, lParam);

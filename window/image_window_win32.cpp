@@ -1,5 +1,6 @@
 #include "window/image_window_win32.h"
 
+#include <algorithm>
 #include <chrono>
 #include <new>
 
@@ -70,6 +71,18 @@ void Win32WindowPort::setCursor(Cursor cursor) {
 }
 
 const DisplayColour& Win32WindowPort::displayColour() { return displayColourOf(window_); }
+
+void Win32WindowPort::wakeAfter(int64_t milliseconds) {
+  // The system raises shorter periods to its minimum of 10 ms itself.
+  SetTimer(window_, kAnimationTimer, UINT(std::min<int64_t>(milliseconds, USER_TIMER_MAXIMUM)), nullptr);
+}
+
+void Win32WindowPort::cancelWake() { KillTimer(window_, kAnimationTimer); }
+
+int64_t Win32WindowPort::steadyMilliseconds() const {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 RasterImage* Win32WindowPort::decodeWithSystemCodecs(const char* path) { return loadWithSystemCodecs(path); }
 

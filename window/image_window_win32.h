@@ -31,6 +31,9 @@ class Win32WindowPort : public WindowPort {
   void bringToForeground() override;
   void setCursor(Cursor cursor) override;
   const DisplayColour& displayColour() override;
+  void wakeAfter(int64_t milliseconds) override;
+  void cancelWake() override;
+  int64_t steadyMilliseconds() const override;
   RasterImage* decodeWithSystemCodecs(const char* path) override;
 
  private:
@@ -52,6 +55,9 @@ class Win32AppPort : public AppPort {
  private:
   HINSTANCE instance_;
 };
+
+// The timer that wakes an image window for its animation's next frame.
+constexpr UINT_PTR kAnimationTimer = 1;
 
 // The window handle of an image window created by Win32AppPort.
 HWND windowHandle(ImageWindow& window);

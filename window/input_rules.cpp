@@ -70,6 +70,8 @@ constexpr Binding kCharacters[] = {
     {'A', InputCommand::TurnLeft}, {'a', InputCommand::TurnLeft},
     {'C', InputCommand::TurnRight}, {'c', InputCommand::TurnRight},
     {'M', InputCommand::Mirror}, {'m', InputCommand::Mirror},
+    {'P', InputCommand::PauseAnimation}, {'p', InputCommand::PauseAnimation},
+    {'[', InputCommand::StepBack}, {']', InputCommand::StepForward},
 };
 
 template <size_t N>

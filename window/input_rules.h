@@ -43,6 +43,9 @@ enum class InputCommand {
   TurnLeft,           // the window's picture a quarter turn anticlockwise
   TurnRight,          // a quarter turn clockwise
   Mirror,             // mirrored left to right
+  PauseAnimation,     // the window's animation paused, or playing on
+  StepBack,           // its frame before, paused
+  StepForward,        // its frame after, paused
 };
 
 // The command for a virtual-key code of WM_KEYDOWN, None for keys it leaves alone.

@@ -46,6 +46,12 @@ class WindowPort {
   // its monitor's profile, or sRGB (no profile) when the system names none or
   // it cannot be read.  The port keeps what it returns.
   virtual const DisplayColour& displayColour() = 0;
+  // The animation's timer: ImageWindow::animationTick runs once, milliseconds
+  // from now, unless wakeAfter is called again first or the wake is cancelled.
+  virtual void wakeAfter(int64_t milliseconds) = 0;
+  virtual void cancelWake() = 0;
+  // A steady clock's milliseconds, which the animation's schedule runs on.
+  virtual int64_t steadyMilliseconds() const = 0;
   // The picture at path as the system's own codecs decode it, or nothing; the
   // last resort for a file none of vemlo's loaders reads.  The caller owns it.
   virtual RasterImage* decodeWithSystemCodecs(const char* path) = 0;

@@ -66,8 +66,3 @@ const RasterImage* AnimationPlayer::step(int64_t now, bool forward) {
   if (shown.image) index_ = target;
   return shown.image;
 }
-
-const RasterImage* AnimationPlayer::turn(Orientation turn) {
-  frames_->turn(turn);
-  return frames_->frame(index_).image;
-}

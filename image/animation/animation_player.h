@@ -38,8 +38,8 @@ class AnimationPlayer {
   // on from where it was when the window shows again.
   void hold(int64_t now, bool held);
 
-  // The shown frame, turned with the frames to come.
-  const RasterImage* turn(Orientation turn);
+  // The frames to come turned or mirrored, as the window's keys ask.
+  void turn(Orientation turn) { frames_->turn(turn); }
 
   size_t frameIndex() const { return index_; }
 

@@ -29,6 +29,9 @@ class RectanglePort : public WindowPort {
   void bringToForeground() override {}
   void setCursor(Cursor) override {}
   const DisplayColour& displayColour() override { return display; }
+  void wakeAfter(int64_t) override {}
+  void cancelWake() override {}
+  int64_t steadyMilliseconds() const override { return 0; }
   RasterImage* decodeWithSystemCodecs(const char*) override { return nullptr; }
 
   Rect rect = {};

@@ -470,6 +470,9 @@ class QuietWindowPort : public WindowPort {
   void bringToForeground() override {}
   void setCursor(Cursor) override {}
   const DisplayColour& displayColour() override { return display_; }
+  void wakeAfter(int64_t) override {}
+  void cancelWake() override {}
+  int64_t steadyMilliseconds() const override { return 0; }
   RasterImage* decodeWithSystemCodecs(const char*) override { return nullptr; }
 
  private:

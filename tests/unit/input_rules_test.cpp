@@ -68,6 +68,9 @@ TEST(InputRules, KeyAndCharacterTables) {
       {false, 'A', InputCommand::TurnLeft},  {false, 'a', InputCommand::TurnLeft},
       {false, 'C', InputCommand::TurnRight}, {false, 'c', InputCommand::TurnRight},
       {false, 'M', InputCommand::Mirror},    {false, 'm', InputCommand::Mirror},
+      {false, 'P', InputCommand::PauseAnimation}, {false, 'p', InputCommand::PauseAnimation},
+      {false, '[', InputCommand::StepBack},  {false, ']', InputCommand::StepForward},
+      {false, '.', InputCommand::None},      {false, ',', InputCommand::None},
       {false, 'x', InputCommand::None},      {false, ' ', InputCommand::None},
   };
   for (const Case& c : cases) {

@@ -24,6 +24,7 @@ struct FakeScreen {
   // Whether the watched key is down, asked before every pass of the force layout.
   std::vector<bool> keyStates;  // consumed front first; empty: up
   AppPort::ClockReading clock = {1700000000, 250};
+  int64_t steadyClock = 5000;  // milliseconds
   std::vector<const class FakeWindowPort*> foregroundHistory;
   std::vector<const class FakeWindowPort*> raiseHistory;
   // The system codecs' picture for a path (the window takes it); unset: nothing.
@@ -57,9 +58,13 @@ class FakeWindowPort : public WindowPort {
     ++screen_.displayReads;
     return screen_.display;
   }
+  void wakeAfter(int64_t milliseconds) override { wakeIn = milliseconds; }
+  void cancelWake() override { wakeIn = -1; }
+  int64_t steadyMilliseconds() const override { return screen_.steadyClock; }
   RasterImage* decodeWithSystemCodecs(const char* path) override;
 
-  Rect rect = {100, 100, 300, 300};  // where a new window starts, as created
+  Rect rect = {100, 100, 300, 300};
+  int64_t wakeIn = -1;  // the timer: −1 when none is set  // where a new window starts, as created
   int shownWith = -1;
   bool destroyed = false;
   int sunk = 0;
