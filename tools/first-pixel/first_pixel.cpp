@@ -3,6 +3,9 @@
 //                                      until pixel (X, Y) shows that colour, then
 //                                      COMMAND's process id (left running, its
 //                                      output sent to standard error).
+// first-pixel X Y --watch MS           prints "MILLISECONDS RRGGBB" at the start
+//                                      and each time the pixel changes, for MS
+//                                      milliseconds: an animation's frames as shown.
 // The pixel is read from the root window (what is on the screen) once a
 // millisecond (faster polling would take processor time from the program
 // measured).  Exit status 0 when the colour came within 20 s, 1 when it did not
@@ -38,14 +41,30 @@ unsigned long pixelAt(Display* display, int x, int y) {
 }
 
 int usage() {
-  std::fputs("usage: first-pixel X Y [RRGGBB -- COMMAND...]\n", stderr);
+  std::fputs("usage: first-pixel X Y [RRGGBB -- COMMAND... | --watch MS]\n", stderr);
   return 2;
+}
+
+int watch(Display* display, int x, int y, double milliseconds) {
+  const double start = nowMilliseconds();
+  unsigned long shown = ~0ul;
+  for (double now = start; now - start < milliseconds; now = nowMilliseconds()) {
+    const unsigned long pixel = pixelAt(display, x, y);
+    if (pixel != shown) {
+      std::printf("%.0f %06lx\n", now - start, pixel);
+      std::fflush(stdout);
+      shown = pixel;
+    }
+    usleep(kPollMicroseconds);
+  }
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3 && (argc < 6 || std::strcmp(argv[4], "--") != 0)) return usage();
+  const bool watching = argc == 5 && std::strcmp(argv[3], "--watch") == 0;
+  if (argc != 3 && !watching && (argc < 6 || std::strcmp(argv[4], "--") != 0)) return usage();
   const int x = std::atoi(argv[1]), y = std::atoi(argv[2]);
   Display* display = XOpenDisplay(nullptr);
   if (!display) {
@@ -56,6 +75,7 @@ int main(int argc, char** argv) {
     std::printf("%06lx\n", pixelAt(display, x, y));
     return 0;
   }
+  if (watching) return watch(display, x, y, std::atof(argv[4]));
   const unsigned long wanted = std::strtoul(argv[3], nullptr, 16);
   if (pixelAt(display, x, y) == wanted) {
     std::fputs("first-pixel: the colour is on the screen already\n", stderr);
