@@ -286,3 +286,56 @@ TEST_F(ImageWindowWin32, ASidewaysPhotoOpensUprightAndCTurnsItsWindow) {
   EXPECT_TRUE(closeTo(windowPixel(window, 16, 12), yellow, 3)) << std::hex << windowPixel(window, 16, 12);
   EXPECT_TRUE(closeTo(windowPixel(window, 48, 36), RGB(200, 40, 30), 3)) << std::hex << windowPixel(window, 48, 36);
 }
+
+namespace {
+
+// Pumps messages until the condition holds, for at most two seconds; true
+// when it came.
+template <typename Condition>
+bool pumpUntil(Condition condition) {
+  for (int round = 0; round < 200; ++round) {
+    pumpMessages();
+    if (condition()) return true;
+    Sleep(10);
+  }
+  return false;
+}
+
+}  // namespace
+
+// A two-frame animation of a box, at the left and then at the right on a
+// transparent screen: its timer shows the frames in turn, its window cut to
+// each frame's box once shaped; P holds the frame, ] and [ step it.
+TEST_F(ImageWindowWin32, AnAnimationPlaysOnItsTimerShapedFrameByFrameAndPausesAndSteps) {
+  const Rect left{20, 30, 80, 90}, right{120, 30, 180, 90};
+  ImageWindow* animation = open(writeTestFile("vemlo-moving.gif", movingBoxGif(200, 120, {left, right}, 5)));
+  ASSERT_TRUE(animation->animates());
+  HWND window = windowHandle(*animation);
+  const RECT rect = rectOf(window);
+  EXPECT_EQ(rect.right - rect.left, 200);
+  EXPECT_EQ(rect.bottom - rect.top, 120);
+  // Where the window is cut away the screen keeps what lay there, so the
+  // region tells the frame and only the box inside it is looked at.
+  auto shows = [&](const Rect& box) {
+    return regionContains(window, box.left + 10, box.top + 10) && windowPixel(window, box.left + 10, box.top + 10) == kBox;
+  };
+  auto cutAway = [&](const Rect& box) { return !regionContains(window, box.left + 10, box.top + 10); };
+
+  animation->toggleTransparency();
+  ASSERT_TRUE(pumpUntil([&] { return shows(right); })) << "the timer never showed the second frame";
+  EXPECT_TRUE(cutAway(left));
+  ASSERT_TRUE(pumpUntil([&] { return shows(left); })) << "the timer never showed the first frame again";
+  EXPECT_TRUE(cutAway(right));
+
+  SendMessageA(window, WM_CHAR, 'P', 0);
+  const bool leftShown = shows(left);
+  const Rect& shown = leftShown ? left : right;
+  const Rect& other = leftShown ? right : left;
+  EXPECT_FALSE(pumpUntil([&] { return !shows(shown); })) << "the paused animation went on";
+  SendMessageA(window, WM_CHAR, ']', 0);
+  EXPECT_TRUE(shows(other));
+  EXPECT_TRUE(cutAway(shown));
+  SendMessageA(window, WM_CHAR, '[', 0);
+  EXPECT_TRUE(shows(shown));
+  EXPECT_TRUE(cutAway(other));
+}

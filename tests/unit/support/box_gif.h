@@ -13,3 +13,11 @@ std::vector<uint8_t> boxesGif(int width, int height, const std::vector<Rect>& bo
 
 // Writes boxesGif with one box into the test temporary folder; returns its path.
 std::string writeBoxGif(const std::string& name, int width, int height, Rect box);
+
+// An animation looping for ever whose frame k shows box k in index 1 on a
+// transparent screen, for delay hundredths of a second, its rectangle
+// cleared before the next.
+std::vector<uint8_t> movingBoxGif(int width, int height, const std::vector<Rect>& boxes, int delay);
+
+// Writes bytes into the test temporary folder; returns its path.
+std::string writeTestFile(const std::string& name, const std::vector<uint8_t>& bytes);
