@@ -8,7 +8,9 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <thread>
 
+#include "image/animation/pixel_split.h"
 #include "image/decode/little_endian.h"
 #include "image/raster_image.h"
 
@@ -57,27 +59,41 @@ uint64_t libraryBytes(int32_t width, int32_t height, uint64_t frames) {
   return 2 * 4 * pixels + pixels + 4 * (pixels + 17 * uint64_t(width)) + frames * kIndexBytesPerFrame;
 }
 
-// Splits count blue, green, red, alpha pixels into the 24-bit row and the
-// alpha row, four pixels to a step in whole words.  Every build is
-// little-endian: a word's lowest byte is the first in memory.
-void splitPixels(const uint8_t* pixels, uint8_t* colour, uint8_t* alpha, int32_t count) {
-  int32_t x = 0;
-  for (; x + 4 <= count; x += 4, pixels += 16, colour += 12, alpha += 4) {
-    uint32_t p[4];
-    std::memcpy(p, pixels, sizeof p);
-    const uint32_t words[3] = {(p[0] & 0xFFFFFF) | p[1] << 24, (p[1] >> 8 & 0xFFFF) | p[2] << 16,
-                               (p[2] >> 16 & 0xFF) | p[3] << 8};
-    const uint32_t alphas = p[0] >> 24 | (p[1] >> 24) << 8 | (p[2] >> 24) << 16 | (p[3] >> 24) << 24;
-    std::memcpy(colour, words, sizeof words);
-    std::memcpy(alpha, &alphas, sizeof alphas);
+// Makes the system back every page of the canvas's planes, one byte a page,
+// on a thread of its own while libwebp decodes the first frame: fresh pages
+// cost the system a fault each when first written, which otherwise falls on
+// the copy of the first canvas after the decode.  When no thread can be
+// started the copy pays as before.
+class PageToucher {
+ public:
+  explicit PageToucher(RasterImage& canvas) {
+    const auto colourBytes = size_t(canvas.height) * size_t(rowStride(canvas.header.biWidth, 24));
+    const auto alphaBytes = size_t(canvas.height) * size_t(rowStride(canvas.header.biWidth, 8));
+    try {
+      thread_ = std::thread([&canvas, colourBytes, alphaBytes] {
+        touch(canvas.bits, colourBytes);
+        touch(canvas.alpha, alphaBytes);
+      });
+    } catch (...) {  // std::system_error, or memory short for the thread's state
+    }
   }
-  for (; x < count; ++x, pixels += 4, colour += 3) {
-    colour[0] = pixels[0];
-    colour[1] = pixels[1];
-    colour[2] = pixels[2];
-    *alpha++ = pixels[3];
+  ~PageToucher() {
+    if (thread_.joinable()) thread_.join();
   }
-}
+  PageToucher(const PageToucher&) = delete;
+  PageToucher& operator=(const PageToucher&) = delete;
+
+ private:
+  // The smallest page of every system we build for.
+  static constexpr size_t kPageBytes = 4096;
+
+  // The planes are zero already: writing zero changes nothing but the pages' backing.
+  static void touch(uint8_t* plane, size_t bytes) {
+    for (size_t at = 0; at < bytes; at += kPageBytes) static_cast<volatile uint8_t*>(plane)[at] = 0;
+  }
+
+  std::thread thread_;
+};
 
 struct Area {
   int32_t x, y, width, height;
@@ -108,8 +124,14 @@ class WebpFrameSource final : public FrameSource {
     uint8_t* pixels = nullptr;
     int timestamp = 0;
     WebPIterator frame;
-    if (!WebPAnimDecoderGetNext(decoder_.get(), &pixels, &timestamp) ||
-        !WebPDemuxGetFrame(WebPAnimDecoderGetDemuxer(decoder_.get()), frameNumber_ + 1, &frame)) {
+    bool decoded = false;
+    {
+      std::optional<PageToucher> toucher;
+      if (!touched_) toucher.emplace(*canvas_);
+      touched_ = true;
+      decoded = WebPAnimDecoderGetNext(decoder_.get(), &pixels, &timestamp);
+    }
+    if (!decoded || !WebPDemuxGetFrame(WebPAnimDecoderGetDemuxer(decoder_.get()), frameNumber_ + 1, &frame)) {
       report("a frame does not decode; the animation ends before it");
       ended_ = true;
       return FrameStep::Damaged;
@@ -149,7 +171,7 @@ class WebpFrameSource final : public FrameSource {
   void copyArea(const uint8_t* pixels, const Area& area) {
     const size_t canvasWidth = size_t(width());
     for (int32_t y = area.y; y < area.y + area.height; ++y)
-      splitPixels(pixels + 4 * (size_t(y) * canvasWidth + size_t(area.x)), canvas_->rows[y] + 3 * size_t(area.x),
+      splitBgra(pixels + 4 * (size_t(y) * canvasWidth + size_t(area.x)), canvas_->rows[y] + 3 * size_t(area.x),
                   alphaRow(canvas_.get(), y) + area.x, area.width);
   }
 
@@ -162,6 +184,7 @@ class WebpFrameSource final : public FrameSource {
   int32_t delay_ = 0;
   Area disposed_ = {};  // where the last frame is cleared before the next
   bool ended_ = false;
+  bool touched_ = false;  // the canvas's pages are backed
 };
 
 // The RIFF size field, set to end the file at end for as long as it lives,
