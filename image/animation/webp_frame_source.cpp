@@ -63,12 +63,13 @@ uint64_t libraryBytes(int32_t width, int32_t height, uint64_t frames) {
 // on a thread of its own while libwebp decodes the first frame: fresh pages
 // cost the system a fault each when first written, which otherwise falls on
 // the copy of the first canvas after the decode.  When no thread can be
-// started the copy pays as before.
+// started, or the canvas is too small to repay one, the copy pays as before.
 class PageToucher {
  public:
   explicit PageToucher(RasterImage& canvas) {
     const auto colourBytes = size_t(canvas.height) * size_t(rowStride(canvas.header.biWidth, 24));
     const auto alphaBytes = size_t(canvas.height) * size_t(rowStride(canvas.header.biWidth, 8));
+    if (colourBytes + alphaBytes < kSmallestTouched) return;
     try {
       thread_ = std::thread([&canvas, colourBytes, alphaBytes] {
         touch(canvas.bits, colourBytes);
@@ -86,6 +87,8 @@ class PageToucher {
  private:
   // The smallest page of every system we build for.
   static constexpr size_t kPageBytes = 4096;
+  // Below this the faults cost less than starting a thread.
+  static constexpr size_t kSmallestTouched = size_t{1} << 20;
 
   // The planes are zero already: writing zero changes nothing but the pages' backing.
   static void touch(uint8_t* plane, size_t bytes) {
