@@ -5,6 +5,7 @@
 
 #include "image/animation/apng_frame_source.h"
 #include "image/animation/gif_frame_source.h"
+#include "image/animation/webp_frame_source.h"
 #include "image/decode/picture_loader.h"
 #include "image/decode/png_loader.h"
 #include "image/decode/webp_metadata.h"
@@ -36,6 +37,7 @@ std::unique_ptr<FrameSource> openAnimation(PictureFormat format, FileBytes& byte
   switch (format) {
     case PictureFormat::Gif: return openGifAnimation(bytes, size);
     case PictureFormat::Png: return openApngAnimation(bytes, size);
+    case PictureFormat::Webp: return openWebpAnimation(bytes, size);
     default: return nullptr;
   }
 }

@@ -34,7 +34,12 @@ __attribute__((target("ssse3"))) int32_t splitSixteens(const uint8_t* pixels, ui
   return x;
 }
 
-const bool kHasSsse3 = __builtin_cpu_supports("ssse3");
+// Asked once, at the first split: the processor's features are read then,
+// never during the program's static initialisation.
+bool hasSsse3() {
+  static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
+  return has;
+}
 #endif
 
 }  // namespace
@@ -42,7 +47,7 @@ const bool kHasSsse3 = __builtin_cpu_supports("ssse3");
 void splitBgra(const uint8_t* pixels, uint8_t* colour, uint8_t* alpha, int32_t count) {
   int32_t x = 0;
 #ifdef VEMLO_SPLIT_SSSE3
-  if (kHasSsse3) x = splitSixteens(pixels, colour, alpha, count);
+  if (hasSsse3()) x = splitSixteens(pixels, colour, alpha, count);
 #endif
   for (; x < count; ++x) {
     colour[3 * x] = pixels[4 * x];

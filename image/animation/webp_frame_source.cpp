@@ -8,7 +8,6 @@
 #include <cstring>
 #include <new>
 #include <optional>
-#include <thread>
 
 #include "image/animation/pixel_split.h"
 #include "image/decode/little_endian.h"
@@ -59,45 +58,6 @@ uint64_t libraryBytes(int32_t width, int32_t height, uint64_t frames) {
   return 2 * 4 * pixels + pixels + 4 * (pixels + 17 * uint64_t(width)) + frames * kIndexBytesPerFrame;
 }
 
-// Makes the system back every page of the canvas's planes, one byte a page,
-// on a thread of its own while libwebp decodes the first frame: fresh pages
-// cost the system a fault each when first written, which otherwise falls on
-// the copy of the first canvas after the decode.  When no thread can be
-// started, or the canvas is too small to repay one, the copy pays as before.
-class PageToucher {
- public:
-  explicit PageToucher(RasterImage& canvas) {
-    const auto colourBytes = size_t(canvas.height) * size_t(rowStride(canvas.header.biWidth, 24));
-    const auto alphaBytes = size_t(canvas.height) * size_t(rowStride(canvas.header.biWidth, 8));
-    if (colourBytes + alphaBytes < kSmallestTouched) return;
-    try {
-      thread_ = std::thread([&canvas, colourBytes, alphaBytes] {
-        touch(canvas.bits, colourBytes);
-        touch(canvas.alpha, alphaBytes);
-      });
-    } catch (...) {  // std::system_error, or memory short for the thread's state
-    }
-  }
-  ~PageToucher() {
-    if (thread_.joinable()) thread_.join();
-  }
-  PageToucher(const PageToucher&) = delete;
-  PageToucher& operator=(const PageToucher&) = delete;
-
- private:
-  // The smallest page of every system we build for.
-  static constexpr size_t kPageBytes = 4096;
-  // Below this the faults cost less than starting a thread.
-  static constexpr size_t kSmallestTouched = size_t{1} << 20;
-
-  // The planes are zero already: writing zero changes nothing but the pages' backing.
-  static void touch(uint8_t* plane, size_t bytes) {
-    for (size_t at = 0; at < bytes; at += kPageBytes) static_cast<volatile uint8_t*>(plane)[at] = 0;
-  }
-
-  std::thread thread_;
-};
-
 struct Area {
   int32_t x, y, width, height;
 };
@@ -127,14 +87,8 @@ class WebpFrameSource final : public FrameSource {
     uint8_t* pixels = nullptr;
     int timestamp = 0;
     WebPIterator frame;
-    bool decoded = false;
-    {
-      std::optional<PageToucher> toucher;
-      if (!touched_) toucher.emplace(*canvas_);
-      touched_ = true;
-      decoded = WebPAnimDecoderGetNext(decoder_.get(), &pixels, &timestamp);
-    }
-    if (!decoded || !WebPDemuxGetFrame(WebPAnimDecoderGetDemuxer(decoder_.get()), frameNumber_ + 1, &frame)) {
+    if (!WebPAnimDecoderGetNext(decoder_.get(), &pixels, &timestamp) ||
+        !WebPDemuxGetFrame(WebPAnimDecoderGetDemuxer(decoder_.get()), frameNumber_ + 1, &frame)) {
       report("a frame does not decode; the animation ends before it");
       ended_ = true;
       return FrameStep::Damaged;
@@ -187,7 +141,6 @@ class WebpFrameSource final : public FrameSource {
   int32_t delay_ = 0;
   Area disposed_ = {};  // where the last frame is cleared before the next
   bool ended_ = false;
-  bool touched_ = false;  // the canvas's pages are backed
 };
 
 // The RIFF size field, set to end the file at end for as long as it lives,
