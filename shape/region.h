@@ -42,6 +42,13 @@ RegionHandle createRectRegion(int32_t left, int32_t top, int32_t right, int32_t 
 // empty, kSimpleRegion or kComplexRegion otherwise, kRegionError when either is absent.
 int combineRegion(RegionHandle destination, RegionHandle source, RegionCombine op);
 
+// A new region of the same pixels, or nothing for nothing or a failure.
+// Caller owns it.
+RegionHandle copyRegion(RegionHandle region);
+
+// The bytes the region holds, about: what a cache of regions counts.
+uint64_t regionBytes(RegionHandle region);
+
 // Frees a region; accepts nothing.
 void deleteRegion(RegionHandle region);
 

@@ -36,6 +36,24 @@ int combineRegion(RegionHandle destination, RegionHandle source, RegionCombine o
   return destination->isRectangle() ? kSimpleRegion : kComplexRegion;
 }
 
+RegionHandle copyRegion(RegionHandle region) {
+  if (!region) return nullptr;
+  try {
+    return new PixelRegion(*region);
+  } catch (const std::bad_alloc&) {
+    noteAllocationFailure();
+    return nullptr;
+  }
+}
+
+uint64_t regionBytes(RegionHandle region) {
+  if (!region) return 0;
+  uint64_t bytes = sizeof(PixelRegion);
+  for (int32_t y = region->top(); y < region->bottom(); ++y)
+    bytes += sizeof(std::vector<PixelSpan>) + region->row(y).size() * sizeof(PixelSpan);
+  return bytes;
+}
+
 void deleteRegion(RegionHandle region) { delete region; }
 
 void setWindowRegion(ShapeWindow window, RegionHandle region) {

@@ -36,6 +36,19 @@ int combineRegion(RegionHandle destination, RegionHandle source, RegionCombine o
   return CombineRgn(destination, destination, source, combineMode(op));
 }
 
+RegionHandle copyRegion(RegionHandle region) {
+  if (!region) return nullptr;
+  HRGN copy = CreateRectRgn(0, 0, 0, 0);
+  if (copy && CombineRgn(copy, region, nullptr, RGN_COPY) == ERROR) {
+    DeleteObject(copy);
+    return nullptr;
+  }
+  return copy;
+}
+
+// The size of the region's data as GDI hands it out: its rectangles and header.
+uint64_t regionBytes(RegionHandle region) { return region ? GetRegionData(region, 0, nullptr) : 0; }
+
 void deleteRegion(RegionHandle region) {
   if (region) DeleteObject(region);
 }

@@ -170,6 +170,7 @@ void ImageWindow::toggleTransparency() {
   }
   if (animation_) {
     hasRegion = 1;
+    frameRegions_.clear();
     shapeFrame();
     return;
   }
@@ -184,7 +185,10 @@ void ImageWindow::turnView(Orientation turn) {
   if (!fullImage || isLogo || loadFailed) return;
   port_->setCursor(WindowPort::Cursor::Wait);
   const bool turned = orientImage(fullImage, turn);
-  if (turned && animation_) animation_->turn(turn);
+  if (turned && animation_) {
+    animation_->turn(turn);
+    frameRegions_.clear();
+  }
   // A reduced copy is made afresh rather than turned: the reduction's blocks
   // start at the upright picture's top left.
   RasterImage* reduced = turned && isReduced ? reduceImage(fullImage, reducedFactor) : nullptr;
@@ -197,7 +201,9 @@ void ImageWindow::turnView(Orientation turn) {
   displayed = isReduced ? reducedImage : fullImage;
   const Size size = windowSizeFor(displayed->header.biWidth, displayed->height);
   port_->moveWindow(reducedOrigin({-1, -1}, port_->windowRect(), port_->workArea(), size), size);
-  if (hasRegion) {
+  if (hasRegion && animation_) {
+    shapeFrame();
+  } else if (hasRegion) {
     WRegion shape;
     if (!shapeToDisplayed(shape)) {
       port_->removeRegion(false);
@@ -208,8 +214,20 @@ void ImageWindow::turnView(Orientation turn) {
 }
 
 void ImageWindow::shapeFrame() {
+  const size_t frame = animation_->frameIndex();
   WRegion shape;
-  if (!shapeToDisplayed(shape)) port_->removeRegion(false);
+  shape.region = frameRegions_.copyOf(frame);
+  if (!shape.region) {
+    shape.makeMask(displayed);
+    shape.buildTreeRegion();
+    frameRegions_.keep(frame, shape.region);
+  }
+  if (!shape.region) {
+    port_->removeRegion(false);
+    return;
+  }
+  port_->applyRegion(shape);
+  hasRegion = 1;
 }
 
 void ImageWindow::showFrame(const RasterImage* frame) {

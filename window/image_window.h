@@ -11,6 +11,7 @@
 #include "image/animation/animation_player.h"
 #include "image/orientation.h"
 #include "image/raster_image.h"
+#include "shape/frame_region_cache.h"
 #include "window/geometry.h"
 #include "window/window_port.h"
 
@@ -109,7 +110,8 @@ class ImageWindow {
   // changes when there is no memory for it.
   void showFrame(const RasterImage* frame);
   void scheduleFrame();
-  // Cuts the window to the frame shown, or leaves it uncut for this frame.
+  // Cuts the window to the frame shown, with the region kept for it when
+  // there is one, or leaves it uncut for this frame.
   void shapeFrame();
   // Shapes the window from a built-in picture, which always yields a region.
   void shapeBuiltIn(bool outlineOnly);
@@ -120,4 +122,5 @@ class ImageWindow {
   std::unique_ptr<WindowPort> port_;
   BuiltInImages builtIns_;
   std::unique_ptr<AnimationPlayer> animation_;
+  FrameRegionCache frameRegions_;  // of the frames as shown since shaping began
 };

@@ -65,7 +65,7 @@ class AnimationFrames {
   std::unique_ptr<ColourConversion> colour_;
   size_t budget_;
   std::vector<KeptFrame> kept_;  // frames [0, kept_.size()) while keeping_
-  size_t keptBytes_ = 0;
+  uint64_t keptBytes_ = 0;
   bool keeping_ = true;
   bool countKnown_ = false;
   size_t count_ = 0;

@@ -9,6 +9,7 @@
 #include "image/allocation.h"
 #include "image/colour/colour_conversion.h"
 #include "image/decode/picture_loader.h"
+#include "support/box_gif.h"
 #include "support/colour_files.h"
 #include "support/fake_window_system.h"
 #include "support/png_writer.h"
@@ -466,4 +467,55 @@ TEST_F(ImageWindowTest, ATurnWithoutMemoryLeavesAWholeWindow) {
   testing::internal::GetCapturedStderr();
   EXPECT_TRUE(sawAsItWas);
   EXPECT_TRUE(sawTurnedAtFullSize);
+}
+
+// Whether the frame shown is the one with the box at left: its pixel there
+// opaque (a reduced frame is looked at where the box's reduced copy lies).
+bool showsBoxAt(const ImageWindow* window, int32_t x, int32_t y) {
+  const RasterImage* shown = window->displayed;
+  const int32_t factor = window->isReduced ? window->reducedFactor : 1;
+  return shown->alpha && alphaRow(shown, y / factor)[x / factor] == 255;
+}
+
+// An animation of a box at the left, then at the right: the timer is set for
+// each frame's delay, and each frame shows in the window's view and shape
+// (the second time round from the regions kept); a minimised window sets no
+// timer and shows nothing new until it is shown again.
+TEST_F(ImageWindowTest, AnAnimationShowsEachFrameInTheWindowsViewAndShape) {
+  ImageWindow* window =
+      open(writeTestFile("moving.gif", movingBoxGif(200, 120, {{20, 30, 100, 90}, {100, 30, 180, 90}}, 5)));
+  ASSERT_TRUE(window->animates());
+  FakeWindowPort& timer = port(window);
+  auto tick = [&] {
+    ASSERT_GE(timer.wakeIn, 0);
+    screen.steadyClock += timer.wakeIn;
+    window->animationTick();
+  };
+  EXPECT_EQ(timer.wakeIn, 50);
+  EXPECT_TRUE(showsBoxAt(window, 40, 40));
+  window->toggleTransparency();
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_TRUE(inShape(window, 40, 40) && !inShape(window, 140, 40)) << "round " << round;
+    tick();
+    EXPECT_TRUE(showsBoxAt(window, 140, 40) && !showsBoxAt(window, 40, 40));
+    EXPECT_TRUE(inShape(window, 140, 40) && !inShape(window, 40, 40)) << "round " << round;
+    tick();
+    expectConsistent(window);
+  }
+
+  window->clickAction({500, 440}, 0);
+  ASSERT_TRUE(window->isReduced);
+  tick();
+  EXPECT_TRUE(showsBoxAt(window, 140, 40));
+  expectConsistent(window);
+  EXPECT_EQ(window->displayed->header.biWidth, 200 / window->reducedFactor);
+
+  window->setMinimised(true);
+  EXPECT_EQ(timer.wakeIn, -1);
+  screen.steadyClock += 1000;
+  window->animationTick();
+  EXPECT_TRUE(showsBoxAt(window, 140, 40));
+  window->setMinimised(false);
+  tick();
+  EXPECT_TRUE(showsBoxAt(window, 40, 40));
 }
