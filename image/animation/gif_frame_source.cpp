@@ -74,10 +74,12 @@ class GifFrameSource : public FrameSource {
   }
 
   // The frame's indices as straight blue, green, red and alpha, the
-  // transparent index clear.
+  // transparent index clear.  A frame may reach far beyond the screen, so its
+  // colours pass the decode bound themselves.
   bool colourFrame() {
     const size_t count = size_t(frame_.width) * size_t(frame_.height);
     if (count > pixelsCapacity_) {
+      if (!decodeFitsLimit({frame_.width, frame_.height, 32, false, 0})) return false;
       pixels_.reset(static_cast<uint8_t*>(allocateBlock(4 * count)));
       pixelsCapacity_ = pixels_ ? count : 0;
       if (!pixels_) return false;

@@ -61,28 +61,13 @@ e2e_wait_until "] to show the frame after $paused" e2e_prints "${after[$paused]}
 [ "$(wc -l <"$e2e_scratch/stepped.txt")" = 1 ] || fail "the stepped animation went on: $(tr '\n' ' ' <"$e2e_scratch/stepped.txt")"
 close_window
 
-# pixels_are "DX DY COLOUR"...: on a fresh screenshot, each pixel at the offset
-# from the window's corner has that colour ("R G B", or "desktop" for the
-# colour beside the window); otherwise prints the first that differs.
-pixels_are() {
-  local shot="$e2e_scratch/shot.png" point dx dy colour seen desktop
-  e2e_screenshot "$shot"
-  desktop="$(e2e_pixel "$shot" $((x - 5)) $((y + 40)))"
-  for point in "$@"; do
-    read -r dx dy colour <<<"$point"
-    [ "$colour" = desktop ] && colour="$desktop"
-    seen="$(e2e_pixel "$shot" $((x + dx)) $((y + dy)))"
-    [ "$seen" = "$colour" ] || { echo "($dx, $dy) is $seen, not $colour"; return 1; }
-  done
-}
-
 e2e_open_centred "$e2e_scratch/sticker.gif" 120 80
 xdotool mousemove $((x + 60)) $((y + 40)) keydown ctrl click 1 keyup ctrl
 e2e_wait_until "Ctrl-click to shape the sticker" e2e_probe_line "$x" "$y" " shaped "
 # Each frame shows its own red square and the desktop where the other's was.
 left_frame=("15 40 255 0 0" "100 40 desktop" "60 40 255 255 255" "40 40 desktop")
 right_frame=("15 40 desktop" "100 40 255 0 0" "60 40 255 255 255" "80 40 desktop")
-e2e_wait_until "the first frame cut to its outline" pixels_are "${left_frame[@]}"
-e2e_wait_until "the second frame cut to its outline" pixels_are "${right_frame[@]}"
-e2e_wait_until "the first frame cut to its outline again" pixels_are "${left_frame[@]}"
+e2e_wait_until "the first frame cut to its outline" e2e_pixels_are "${left_frame[@]}"
+e2e_wait_until "the second frame cut to its outline" e2e_pixels_are "${right_frame[@]}"
+e2e_wait_until "the first frame cut to its outline again" e2e_pixels_are "${left_frame[@]}"
 close_window

@@ -182,6 +182,22 @@ e2e_pixel() {
   e2e_pixels "$1" "$2" "$3" 1 1 | awk '{print $3, $4, $5}'
 }
 
+# e2e_pixels_are "DX DY COLOUR"...: on a fresh screenshot, each pixel at the
+# offset from the window's corner (the caller's x and y) has that colour ("R G
+# B", or "desktop" for the colour just left of the window); otherwise prints
+# the first that differs.
+e2e_pixels_are() {
+  local shot="$e2e_scratch/shot.png" point dx dy colour seen desktop
+  e2e_screenshot "$shot"
+  desktop="$(e2e_pixel "$shot" $((x - 5)) $((y + 10)))"
+  for point in "$@"; do
+    read -r dx dy colour <<<"$point"
+    [ "$colour" = desktop ] && colour="$desktop"
+    seen="$(e2e_pixel "$shot" $((x + dx)) $((y + dy)))"
+    [ "$seen" = "$colour" ] || { echo "($dx, $dy) is $seen, not $colour"; return 1; }
+  done
+}
+
 e2e_tools="${VEMLO_TOOLS_DIR:-$e2e_root/build/native/tools}"
 
 # e2e_probe: the viewer's image windows as Win32 sees them, top of the Z order

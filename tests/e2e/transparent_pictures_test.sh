@@ -14,31 +14,16 @@ convert -size 240x160 gradient:yellow-blue "$e2e_scratch/gradient.png"
 cwebp -quiet -q 90 "$e2e_scratch/gradient.png" -o "$e2e_scratch/gradient.webp"
 heif-enc -q 80 "$e2e_scratch/gradient.png" -o "$e2e_scratch/gradient.heic" >/dev/null
 
-# pixels_are "DX DY COLOUR"...: on a fresh screenshot, each pixel at the offset
-# from the window's corner (x, y) has that colour ("R G B", or "desktop" for the
-# colour beside the window); otherwise prints the first that differs.
-pixels_are() {
-  local shot="$e2e_scratch/shot.png" point dx dy colour seen desktop
-  e2e_screenshot "$shot"
-  desktop="$(e2e_pixel "$shot" $((x - 5)) $((y + 60)))"
-  for point in "$@"; do
-    read -r dx dy colour <<<"$point"
-    [ "$colour" = desktop ] && colour="$desktop"
-    seen="$(e2e_pixel "$shot" $((x + dx)) $((y + dy)))"
-    [ "$seen" = "$colour" ] || { echo "($dx, $dy) is $seen, not $colour"; return 1; }
-  done
-}
-
 for sticker in sticker.png sticker.avif; do
   e2e_open_centred "$e2e_scratch/$sticker" 200 120
   e2e_wait_until "$sticker: the card over the checkerboard" \
-    pixels_are "1 1 255 255 255" "9 1 204 204 204" "50 30 200 40 30"
+    e2e_pixels_are "1 1 255 255 255" "9 1 204 204 204" "50 30 200 40 30"
 
   # Cut to its opaque parts, the window shows the desktop through the transparent ones.
   xdotool mousemove $((x + 50)) $((y + 30)) keydown ctrl click 1 keyup ctrl
   e2e_wait_until "$sticker: Ctrl-click to shape the window" e2e_probe_line "$x" "$y" " shaped "
   e2e_wait_until "$sticker: the desktop through the transparent parts" \
-    pixels_are "1 1 desktop" "195 115 desktop" "100 60 desktop" \
+    e2e_pixels_are "1 1 desktop" "195 115 desktop" "100 60 desktop" \
     "50 30 200 40 30" "150 90 200 40 30" "70 60 200 40 30"
   xdotool mousemove $((x + 50)) $((y + 30)) click 3
   e2e_wait_gone "$e2e_pid"
