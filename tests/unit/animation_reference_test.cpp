@@ -177,7 +177,7 @@ struct ApngCase {
 
 std::vector<ApngCase> apngCases() {
   const Bytes rgba = apngFile({kRgba, 2, true, kMotions});
-  return {
+  std::vector<ApngCase> cases = {
       {"RGBA", rgba, {}, 6, false, false},
       {"RGBA, every frame replacing", apngFile({kRgba, 2, true, everyFrameReplaces()}), {}, 6, false, true},
       {"palette with transparency",
@@ -191,6 +191,16 @@ std::vector<ApngCase> apngCases() {
        {}, 6, false, false},
       {"default image outside the animation", apngFile({kRgba, 0, false, kMotions}), {}, 6, false, false},
   };
+  // The third frame's data is fdAT chunk 1: the first frame's is the image data.
+  Bytes badCrc = rgba;
+  resealChunk(badCrc, frameDataChunk(badCrc, 1), true);
+  cases.push_back({"bad CRC in the third frame", badCrc, rgba, 2, true, false});
+  Bytes badSequence = rgba;
+  const ChunkPlace third = frameDataChunk(badSequence, 1);
+  badSequence[third.offset + 11] = 99;
+  resealChunk(badSequence, third);
+  cases.push_back({"wrong sequence number in the third frame", badSequence, rgba, 2, true, false});
+  return cases;
 }
 
 void expectApngAsPillow(const ApngCase& test, const std::string& path, const std::string& referencePath) {
