@@ -1,13 +1,13 @@
 // Our GIF and APNG frame sources against reference peers that compose from
-// the rules alone: giflib's reading drawn by a naive compositor, and Pillow's
-// (its own composition where that is exact, else its decoding of each frame
-// composed by the rules).  Frame by frame: every pixel, the delays as given
-// and as played, the plays, and where a damaged file ends.
+// the rules alone: giflib's reading drawn by a naive compositor; Pillow's
+// decoding of each frame composed by the rules, and Pillow's own composition
+// where that is exact.  Frame by frame: every pixel, the delays as given and
+// as played, the plays, and where a damaged file ends.
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -33,8 +33,9 @@ FileBytes fileBytesOf(const Bytes& bytes) {
   return copy;
 }
 
-// Straight-alpha blending over a partly transparent canvas rounds each
-// sample once in our compositor and in two steps in Pillow's alpha_composite.
+// Blending over a partly transparent canvas: our compositor divides exactly
+// and rounds once, Pillow's alpha_composite weighs by fixed-point factors it
+// truncates first, so a sample may land one step away.
 constexpr int kOverRounding = 1;
 
 // --- GIF ---------------------------------------------------------------
@@ -66,11 +67,13 @@ GifFile gifFile(uint16_t width, uint16_t height, int loops, const std::vector<Gi
   for (size_t index = 0; index < frames.size(); ++index) {
     const GifFramePlan& f = frames[index];
     const uint8_t flags = uint8_t(f.disposal << 2 | (f.transparent >= 0 ? 1 : 0));
-    gif.extension(0xF9, {{flags, uint8_t(f.delay), uint8_t(f.delay >> 8), uint8_t(f.transparent >= 0 ? f.transparent : 0)}});
+    const uint8_t transparent = uint8_t(f.transparent >= 0 ? f.transparent : 0);
+    gif.extension(0xF9, {{flags, uint8_t(f.delay), uint8_t(f.delay >> 8), transparent}});
     gif.imageAt(f.left, f.top, f.width, f.height, uint8_t((f.localColours ? 0x82 : 0) | (f.interlaced ? 0x40 : 0)));
     if (f.localColours) {
       std::vector<giftest::Rgb> local;
-      for (int i = 0; i < kLocalColours; ++i) local.push_back({uint8_t(200 - 25 * i), uint8_t(31 * i), uint8_t(90 + index)});
+      for (int i = 0; i < kLocalColours; ++i)
+        local.push_back({uint8_t(200 - 25 * i), uint8_t(31 * i), uint8_t(90 + index)});
       gif.colours(local);
     }
     const int colours = f.localColours ? kLocalColours : kGlobalColours;
@@ -164,7 +167,13 @@ std::vector<ApngFramePlan> everyFrameReplaces() {
   return frames;
 }
 
-constexpr PngLayout kRgba = {16, 12, PNG_COLOR_TYPE_RGB_ALPHA, 8, false, Transparency::None, 0, 0, 11};
+// A 16 × 12 canvas of the colour type and depth, interlaced or not.
+constexpr PngLayout layoutOf(int colourType, int bitDepth, bool interlaced, uint32_t seed) {
+  return {16, 12, colourType, bitDepth, interlaced, Transparency::None, 0, 0, seed};
+}
+
+constexpr PngLayout kRgba = layoutOf(PNG_COLOR_TYPE_RGB_ALPHA, 8, false, 11);
+constexpr PngLayout kPalette = {16, 12, PNG_COLOR_TYPE_PALETTE, 8, false, Transparency::Chunk, 256, 0, 12};
 
 struct ApngCase {
   std::string name;
@@ -180,15 +189,13 @@ std::vector<ApngCase> apngCases() {
   std::vector<ApngCase> cases = {
       {"RGBA", rgba, {}, 6, false, false},
       {"RGBA, every frame replacing", apngFile({kRgba, 2, true, everyFrameReplaces()}), {}, 6, false, true},
-      {"palette with transparency",
-       apngFile({{16, 12, PNG_COLOR_TYPE_PALETTE, 8, false, Transparency::Chunk, 256, 0, 12}, 0, true, kMotions}), {},
-       6, false, false},
-      {"grey and alpha", apngFile({{16, 12, PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, Transparency::None, 0, 0, 13}, 2, true, kMotions}),
-       {}, 6, false, false},
-      {"RGB at 16 bits", apngFile({{16, 12, PNG_COLOR_TYPE_RGB, 16, false, Transparency::None, 0, 0, 14}, 2, true, kMotions}),
-       {}, 6, false, false},
-      {"RGBA interlaced", apngFile({{16, 12, PNG_COLOR_TYPE_RGB_ALPHA, 8, true, Transparency::None, 0, 0, 15}, 2, true, kMotions}),
-       {}, 6, false, false},
+      {"palette with transparency", apngFile({kPalette, 0, true, kMotions}), {}, 6, false, false},
+      {"grey and alpha", apngFile({layoutOf(PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, 13), 2, true, kMotions}), {}, 6,
+       false, false},
+      {"RGB at 16 bits", apngFile({layoutOf(PNG_COLOR_TYPE_RGB, 16, false, 14), 2, true, kMotions}), {}, 6, false,
+       false},
+      {"RGBA interlaced", apngFile({layoutOf(PNG_COLOR_TYPE_RGB_ALPHA, 8, true, 15), 2, true, kMotions}), {}, 6, false,
+       false},
       {"default image outside the animation", apngFile({kRgba, 0, false, kMotions}), {}, 6, false, false},
   };
   // The third frame's data is fdAT chunk 1: the first frame's is the image data.
@@ -203,7 +210,7 @@ std::vector<ApngCase> apngCases() {
   return cases;
 }
 
-void expectApngAsPillow(const ApngCase& test, const std::string& path, const std::string& referencePath) {
+void expectApngAsPillow(const ApngCase& test, const std::string& referencePath) {
   FileBytes bytes = fileBytesOf(test.file);
   std::unique_ptr<FrameSource> source = openApngAnimation(bytes, test.file.size());
   ASSERT_NE(source, nullptr);
@@ -213,17 +220,17 @@ void expectApngAsPillow(const ApngCase& test, const std::string& path, const std
   bytes = fileBytesOf(test.file);
   source = openApngAnimation(bytes, test.file.size());
   ASSERT_NE(source, nullptr);
-  expectFramesAsReference(*source, composeWithPillow(path, PillowComposition::Pillow), test.frames, test.damaged);
+  expectFramesAsReference(*source, composeWithPillow(referencePath, PillowComposition::Pillow), test.frames,
+                          test.damaged);
 }
 
 TEST(AnimationReference, ApngFramesAsPillowComposesThem) {
   ScratchDir dir;
   for (const ApngCase& test : apngCases()) {
     SCOPED_TRACE(test.name);
-    const std::string path = dir.file("case.png"), intact = dir.file("intact.png");
-    writeFile(path, test.file);
+    const std::string intact = dir.file("intact.png");
     writeFile(intact, test.intact.empty() ? test.file : test.intact);
-    expectApngAsPillow(test, path, intact);
+    expectApngAsPillow(test, intact);
   }
 }
 
@@ -238,12 +245,12 @@ TEST(AnimationReference, ApngFromPillowAndApngasm) {
     run(peer + "write '" + path + "' " + defaultOutside);
     const Bytes file = readFile(path);
     SCOPED_TRACE(path);
-    expectApngAsPillow({path, file, {}, *defaultOutside == '1' ? 4u : 5u, false, false}, path, path);
+    expectApngAsPillow({path, file, {}, *defaultOutside == '1' ? 4u : 5u, false, false}, path);
   }
   run(peer + "strip '" + dir.file("") + "'");
   const std::string path = dir.file("apngasm.png");
   run("apngasm '" + path + "' '" + dir.file("frame") + "'*.png -l2 -z0");
-  expectApngAsPillow({path, readFile(path), {}, 6, false, true}, path, path);
+  expectApngAsPillow({path, readFile(path), {}, 6, false, true}, path);
 }
 
 // --- imgdump frames ------------------------------------------------------
@@ -261,9 +268,10 @@ RgbaPicture readCanvasBmp(const std::string& path) {
   picture.width = little32(bmp, 18);
   picture.height = -little32(bmp, 22);
   const size_t offset = size_t(little32(bmp, 10));
-  if (picture.width <= 0 || picture.height <= 0 || bmp.size() < offset + size_t(picture.width) * size_t(picture.height) * 4)
-    return RgbaPicture{};
-  for (size_t at = offset; at < offset + size_t(picture.width) * size_t(picture.height) * 4; at += 4)
+  if (picture.width <= 0 || picture.height <= 0) return RgbaPicture{};
+  const size_t end = offset + size_t(picture.width) * size_t(picture.height) * 4;
+  if (bmp.size() < end) return RgbaPicture{};
+  for (size_t at = offset; at < end; at += 4)
     picture.pixels.insert(picture.pixels.end(), {bmp[at + 2], bmp[at + 1], bmp[at], bmp[at + 3]});
   return picture;
 }

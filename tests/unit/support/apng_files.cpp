@@ -14,7 +14,8 @@ void putBig(Bytes& out, uint32_t value, int bytes = 4) {
 }
 
 Bytes wholeChunk(const Bytes& png, const ChunkPlace& chunk) {
-  return Bytes(png.begin() + std::ptrdiff_t(chunk.offset), png.begin() + std::ptrdiff_t(chunk.offset + 12 + chunk.length));
+  return Bytes(png.begin() + std::ptrdiff_t(chunk.offset),
+               png.begin() + std::ptrdiff_t(chunk.offset + 12 + chunk.length));
 }
 
 Bytes chunkData(const Bytes& png, const ChunkPlace& chunk) {

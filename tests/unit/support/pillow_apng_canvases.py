@@ -13,7 +13,9 @@ Pillow's own composition differs from the rules in ways the tests avoid:
 blend over mixes all four channels linearly by the frame's alpha, right only
 where that alpha is 0 or 255; a default image outside the animation is the
 canvas the first frame is drawn on and what its Previous disposal restores;
-and Background disposal fills a picture without alpha with opaque black.
+Background disposal fills a picture without alpha with opaque black; and
+Pillow 9.4 reads interlaced frames after the first wrongly.  It agrees that
+Previous on the first frame acts as Background.
 """
 import io
 import struct
@@ -40,10 +42,10 @@ def chunk(kind, data):
 
 
 def frames(data):
-    """Each frame's control fields and its pixels, which Pillow decodes from a
-    PNG of the file's header (with the frame's size), palette, transparency
-    and the frame's data.  Pillow 9.4's own reading of interlaced frames after
-    the first is wrong, so it is not used here."""
+    """Each frame's pixels, rectangle, delay and operations; Pillow decodes the
+    pixels from a PNG of the file's header (with the frame's size), palette,
+    transparency and the frame's data, not by seeking, which gets interlaced
+    frames wrong."""
     shared, controls, parts = {}, [], []
     at = 8
     while at + 12 <= len(data):

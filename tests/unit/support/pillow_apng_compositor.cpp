@@ -9,9 +9,9 @@ ReferenceAnimation composeWithPillow(const std::string& path, PillowComposition 
   ReferenceAnimation animation;
   ScratchDir dir;
   const std::string out = dir.file("canvases.rgba");
-  std::istringstream lines(outputOf("/usr/bin/python3 '" VEMLO_SOURCE_DIR "/tests/unit/support/pillow_apng_canvases.py' " +
-                                    std::string(composition == PillowComposition::Pillow ? "pillow" : "rules") + " '" +
-                                    path + "' '" + out + "'"));
+  const std::string mode = composition == PillowComposition::Pillow ? "pillow" : "rules";
+  const std::string script = VEMLO_SOURCE_DIR "/tests/unit/support/pillow_apng_canvases.py";
+  std::istringstream lines(outputOf("/usr/bin/python3 '" + script + "' " + mode + " '" + path + "' '" + out + "'"));
   if (!(lines >> animation.plays >> animation.width >> animation.height)) {
     animation.error = "Pillow could not read " + path;
     return animation;
@@ -24,8 +24,8 @@ ReferenceAnimation composeWithPillow(const std::string& path, PillowComposition 
       animation.error = "Pillow's canvases are short";
       return animation;
     }
-    animation.canvases.push_back({animation.width, animation.height,
-                                  std::vector<uint8_t>(canvases.begin() + long(at), canvases.begin() + long(at + bytes))});
+    const auto start = canvases.begin() + long(at);
+    animation.canvases.push_back({animation.width, animation.height, std::vector<uint8_t>(start, start + long(bytes))});
     animation.delays.push_back(delay);
   }
   return animation;
