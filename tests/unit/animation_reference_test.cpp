@@ -200,13 +200,19 @@ std::vector<ApngCase> apngCases() {
   };
   // The third frame's data is fdAT chunk 1: the first frame's is the image data.
   Bytes badCrc = rgba;
-  resealChunk(badCrc, frameDataChunk(badCrc, 1), true);
+  resealChunk(badCrc, nthChunk(badCrc, "fdAT", 1), true);
   cases.push_back({"bad CRC in the third frame", badCrc, rgba, 2, true, false});
   Bytes badSequence = rgba;
-  const ChunkPlace third = frameDataChunk(badSequence, 1);
+  const ChunkPlace third = nthChunk(badSequence, "fdAT", 1);
   badSequence[third.offset + 11] = 99;
   resealChunk(badSequence, third);
   cases.push_back({"wrong sequence number in the third frame", badSequence, rgba, 2, true, false});
+  // The third frame's rectangle moved to start at the canvas's right edge.
+  Bytes outside = rgba;
+  const ChunkPlace control = nthChunk(outside, "fcTL", 2);
+  outside[control.offset + 8 + 15] = 16;
+  resealChunk(outside, control);
+  cases.push_back({"third frame outside the canvas", outside, rgba, 2, true, false});
   return cases;
 }
 

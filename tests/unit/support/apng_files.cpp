@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <string>
-
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -80,10 +78,10 @@ Bytes apngFile(const ApngPlan& plan) {
   return out;
 }
 
-ChunkPlace frameDataChunk(const Bytes& apng, int count) {
-  for (const ChunkPlace& chunk : chunksOf(apng))
-    if (chunk.type == "fdAT" && count-- == 0) return chunk;
-  ADD_FAILURE() << "no such frame data chunk";
+ChunkPlace nthChunk(const Bytes& png, const std::string& type, int count) {
+  for (const ChunkPlace& chunk : chunksOf(png))
+    if (chunk.type == type && count-- == 0) return chunk;
+  ADD_FAILURE() << "no such chunk";
   return {};
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "support/png_files.h"
@@ -27,8 +28,8 @@ struct ApngPlan {
 // first frame, fdAT otherwise), frame k's pixels from seed canvas.seed + k + 1.
 std::vector<uint8_t> apngFile(const ApngPlan& plan);
 
-// The data chunk (fdAT) numbered `count` from 0: where a test damages a frame.
-ChunkPlace frameDataChunk(const std::vector<uint8_t>& apng, int count);
+// The chunk of the type numbered `count` from 0: where a test damages a frame.
+ChunkPlace nthChunk(const std::vector<uint8_t>& png, const std::string& type, int count);
 
 // Rewrites a chunk's CRC after its data was changed, or breaks it.
 void resealChunk(std::vector<uint8_t>& png, const ChunkPlace& chunk, bool breakIt = false);
