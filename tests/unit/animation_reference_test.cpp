@@ -125,7 +125,7 @@ struct GifCase {
 std::vector<GifCase> gifCases() {
   const GifFile every = gifFile(12, 10, 3, kEveryDisposal);
   std::vector<GifCase> cases = {
-      {"every disposal, loop 3", every.bytes, every.bytes, kEveryDisposal.size(), false},
+      {"every disposal, loop 3", every.bytes, {}, kEveryDisposal.size(), false},
       {"restore on the first frame, no loop", gifFile(12, 10, -1, kRestoreFirst).bytes, {}, 3, false},
       {"off the screen, loop for ever", gifFile(10, 8, 0, kOffTheScreen).bytes, {}, 3, false},
   };
@@ -150,7 +150,6 @@ TEST(AnimationReference, GifFramesAsGiflibComposesThem) {
     expectFramesAsReference(*source, reference, test.frames, test.damaged);
   }
 }
-
 
 // --- APNG --------------------------------------------------------------
 
