@@ -109,11 +109,14 @@ class ApngFrameSource : public FrameSource {
   int32_t delay() const override { return delay_; }
 
   FrameStep next() override {
-    if (nextFrame_ >= frames_.frameCount) return FrameStep::End;
+    if (ended_) return FrameStep::End;
+    ended_ = nextFrame_ >= frames_.frameCount;
+    // Damage the reader met is the frame after its last good one.
+    if (ended_) return frames_.damaged ? FrameStep::Damaged : FrameStep::End;
     const ApngFrame& frame = frames_.frames[nextFrame_++];
     const uint8_t* pixels = decompress(frame);
     if (!pixels) {
-      nextFrame_ = frames_.frameCount;
+      ended_ = true;
       return FrameStep::Damaged;
     }
     compositor_.draw({int32_t(frame.x), int32_t(frame.y), int32_t(frame.width), int32_t(frame.height), pixels,
@@ -124,9 +127,9 @@ class ApngFrameSource : public FrameSource {
   }
 
   bool rewind() override {
-    const bool started = compositor_.start(width(), height());
-    nextFrame_ = started ? 0 : frames_.frameCount;
-    return started;
+    ended_ = !compositor_.start(width(), height());
+    nextFrame_ = 0;
+    return !ended_;
   }
 
  private:
@@ -195,6 +198,7 @@ class ApngFrameSource : public FrameSource {
   FrameCompositor compositor_;
   Scratch png_, pixels_;
   size_t nextFrame_ = 0;
+  bool ended_ = false;  // next gives End until a rewind
   int32_t delay_ = 0;
 };
 

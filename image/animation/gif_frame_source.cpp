@@ -56,12 +56,13 @@ class GifFrameSource : public FrameSource {
   }
 
   // Reads the first frame, which gives the screen's size; false when there is
-  // none or no second one.
+  // none or no second one, or the screen has no area to show them on (the
+  // still picture's decoder shows the first image at its own size).
   bool hasTwoFrames() {
     if (next() != FrameStep::Frame) return false;
     width_ = compositor_.canvas()->header.biWidth;
     height_ = compositor_.canvas()->height;
-    return nextGifFrame(*walker_, frame_) == GifFrameStep::Frame && rewind();
+    return width_ > 0 && height_ > 0 && nextGifFrame(*walker_, frame_) == GifFrameStep::Frame && rewind();
   }
 
   // The walker reads the bytes where they lie, which a move does not change.
