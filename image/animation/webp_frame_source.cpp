@@ -190,6 +190,10 @@ std::unique_ptr<FrameSource> openWebpAnimation(FileBytes& bytes, size_t size) {
   WebPAnimDecoderOptions options;
   if (!WebPAnimDecoderOptionsInit(&options)) return nullptr;
   options.color_mode = MODE_BGRA;  // straight alpha; MODE_bgrA would premultiply
+  // A lossy frame's filtering runs on a worker thread of the library's that
+  // lives only within each frame's decode: a large animation's first frame
+  // comes sooner wherever a second core is free.
+  options.use_threads = 1;
   const WebPData whole = {data, cut ? walk.wholeEnd : size};
   AnimDecoderOwner decoder(WebPAnimDecoderNew(&whole, &options));
   WebPAnimInfo info;

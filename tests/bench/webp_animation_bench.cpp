@@ -1,7 +1,9 @@
 // Time to the first frame of a large animated WebP: libwebp's animation
 // decoder alone (WebPAnimDecoderNew and the first WebPAnimDecoderGetNext, in
-// straight BGRA) against openWebpAnimation and its first next(), which adds
-// the split into our 24-bit canvas and alpha plane.  The animations, 2400 ×
+// straight BGRA), as its defaults have it and with its worker thread as ours
+// has it, against openWebpAnimation and its first next(), which adds the split
+// into our 24-bit canvas and alpha plane.  Wall time: the worker thread's
+// share is the point of it.  The animations, 2400 ×
 // 1600 with soft transparency, lossy and lossless, are made at start by
 // img2webp from generated pictures.  Copying the file into a fresh block and
 // tearing down lie outside the timing on both sides.
@@ -82,11 +84,12 @@ FileBytes copyOf(const BenchFile& file) {
   return bytes;
 }
 
-void libwebpFirstFrame(benchmark::State& state, const std::string& mode) {
+void libwebpFirstFrame(benchmark::State& state, const std::string& mode, bool threads) {
   const BenchFile& file = animation(mode);
   WebPAnimDecoderOptions options;
   WebPAnimDecoderOptionsInit(&options);
   options.color_mode = MODE_BGRA;
+  options.use_threads = threads;
   for (auto _ : state) {
     state.PauseTiming();
     FileBytes bytes = copyOf(file);
@@ -126,7 +129,10 @@ void ourFirstFrame(benchmark::State& state, const std::string& mode) {
 // Each side on each animation, side by side, each measured over at least two seconds.
 int main(int argc, char** argv) {
   for (const std::string mode : {"lossy", "lossless"}) {
-    benchmark::RegisterBenchmark(("libwebpFirstFrame/" + mode).c_str(), libwebpFirstFrame, mode)
+    benchmark::RegisterBenchmark(("libwebpFirstFrame/" + mode).c_str(), libwebpFirstFrame, mode, false)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(2.0);
+    benchmark::RegisterBenchmark(("libwebpFirstFrameThreaded/" + mode).c_str(), libwebpFirstFrame, mode, true)
         ->Unit(benchmark::kMillisecond)
         ->MinTime(2.0);
     benchmark::RegisterBenchmark(("openWebpAnimation/" + mode).c_str(), ourFirstFrame, mode)
