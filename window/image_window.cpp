@@ -57,6 +57,9 @@ void ImageWindow::loadImage(const char* path, Point point) {
       const RasterImage* first = picture.animation->start(port_->steadyMilliseconds());
       fullImage = first ? copyPicture(*first) : nullptr;
       if (fullImage) animation_ = std::move(picture.animation);
+      // An animation whose first frame cannot be made shows as its still
+      // decoder reads the file.
+      else fullImage = loadPicture(path, &port_->displayColour());
     }
     // The system codecs' picture stays as they give it: neither turned by its
     // orientation nor converted to the display's colours.

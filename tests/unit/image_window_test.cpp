@@ -3,12 +3,14 @@
 #include "window/image_window.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include "app/viewer_app.h"
 #include "layout/force_layout.h"
 #include "image/allocation.h"
 #include "image/colour/colour_conversion.h"
 #include "image/decode/picture_loader.h"
+#include "support/apng_files.h"
 #include "support/box_gif.h"
 #include "support/colour_files.h"
 #include "support/fake_window_system.h"
@@ -518,4 +520,21 @@ TEST_F(ImageWindowTest, AnAnimationShowsEachFrameInTheWindowsViewAndShape) {
   window->setMinimised(false);
   tick();
   EXPECT_TRUE(showsBoxAt(window, 40, 40));
+}
+
+// An APNG whose first animation frame does not decompress (its default image
+// outside the animation does) shows that default image as a still picture.
+TEST_F(ImageWindowTest, AnAnimationWhoseFirstFrameFailsShowsAsAStill) {
+  const PngLayout canvas = {16, 12, PNG_COLOR_TYPE_RGB_ALPHA, 8, false, Transparency::None, 0, 0, 7};
+  std::vector<uint8_t> file = apngFile({canvas, 0, false, {{16, 12, 0, 0, 1, 10, 0, 0}, {8, 6, 4, 3, 1, 10, 0, 0}}});
+  const ChunkPlace first = nthChunk(file, "fdAT", 0);
+  file[first.offset + 8 + 4] ^= 0xFF;  // past the sequence number: the zlib stream's first byte
+  resealChunk(file, first);
+  testing::internal::CaptureStderr();
+  ImageWindow* window = open(writeTestFile("first-frame-damaged.png", file));
+  testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(window->animates());
+  EXPECT_FALSE(window->loadFailed);
+  EXPECT_EQ(window->fullImage->header.biWidth, 16);
+  expectConsistent(window);
 }
