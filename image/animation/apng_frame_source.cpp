@@ -13,46 +13,11 @@
 
 namespace {
 
-constexpr uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
-constexpr size_t kFraming = 12;  // length, type and CRC
-constexpr size_t kHeaderBytes = 13;
-
 void writeBig32(uint8_t* at, uint32_t value) {
   at[0] = uint8_t(value >> 24);
   at[1] = uint8_t(value >> 16);
   at[2] = uint8_t(value >> 8);
   at[3] = uint8_t(value);
-}
-
-uint32_t readBig32(const uint8_t* at) {
-  return uint32_t(at[0]) << 24 | uint32_t(at[1]) << 16 | uint32_t(at[2]) << 8 | at[3];
-}
-
-// Where a chunk's data lies in the file; size 0 when there is none.
-struct ChunkSpan {
-  size_t offset = 0, size = 0;
-};
-
-// What every frame's PNG copies from the file: its header and, before the
-// image data, its palette and transparency.
-struct SharedChunks {
-  ChunkSpan header, palette, transparency;
-};
-
-SharedChunks findSharedChunks(const uint8_t* data, size_t size) {
-  SharedChunks shared;
-  for (size_t at = sizeof kSignature; at <= size && size - at >= kFraming;) {
-    const size_t length = readBig32(data + at);
-    if (length > size - at - kFraming) break;
-    const uint8_t* type = data + at + 4;
-    const ChunkSpan span{at + 8, length};
-    if (std::memcmp(type, "IDAT", 4) == 0) break;
-    if (std::memcmp(type, "IHDR", 4) == 0 && length == kHeaderBytes) shared.header = span;
-    if (std::memcmp(type, "PLTE", 4) == 0) shared.palette = span;
-    if (std::memcmp(type, "tRNS", 4) == 0) shared.transparency = span;
-    at += kFraming + length;
-  }
-  return shared;
 }
 
 FrameDisposal disposalOf(ApngDispose dispose) {
@@ -91,12 +56,11 @@ class ApngFrameSource : public FrameSource {
 
   bool open() {
     if (!readApngFrames(data_, size_, frames_) || !frames_.animated || frames_.frameCount < 2) return false;
-    shared_ = findSharedChunks(data_, size_);
     // The frames' pixels and the copy a restoring frame keeps are at most the
     // canvas's size each, beside the canvas.
     const int32_t width = int32_t(frames_.canvasWidth), height = int32_t(frames_.canvasHeight);
     const auto scratch = checkedProduct(8, int64_t(width) * int64_t(height));
-    return shared_.header.size == kHeaderBytes && scratch && width > 0 && height > 0 &&
+    return scratch && width > 0 && height > 0 &&
            decodeFitsLimit({width, height, 24, true, uint64_t(*scratch)}) && rewind();
   }
 
@@ -138,10 +102,10 @@ class ApngFrameSource : public FrameSource {
   // Every chunk's CRC was checked as the frames were read; these are left 0
   // and the library told to pass over them.
   const uint8_t* framePng(const ApngFrame& frame, size_t& pngSize) {
-    uint64_t total = sizeof kSignature + 3 * kFraming + kHeaderBytes;
-    for (const ChunkSpan& chunk : {shared_.palette, shared_.transparency})
-      if (chunk.size) total += kFraming + chunk.size;
-    for (size_t s = 0; s < frame.spanCount; ++s) total += kFraming + frames_.spans[frame.firstSpan + s].size;
+    uint64_t total = sizeof kPngSignature + 3 * kPngChunkFraming + kPngHeaderBytes;
+    for (const ApngDataSpan& chunk : {frames_.palette, frames_.transparency})
+      if (chunk.size) total += kPngChunkFraming + chunk.size;
+    for (size_t s = 0; s < frame.spanCount; ++s) total += kPngChunkFraming + frames_.spans[frame.firstSpan + s].size;
     if (total > SIZE_MAX) return nullptr;
     uint8_t* png = png_.reserve(size_t(total));
     if (!png) return nullptr;
@@ -151,17 +115,17 @@ class ApngFrameSource : public FrameSource {
       std::memcpy(at + 4, type, 4);
       if (length) std::memcpy(at + 8, data, length);
       std::memset(at + 8 + length, 0, 4);
-      at += kFraming + length;
+      at += kPngChunkFraming + length;
     };
-    std::memcpy(at, kSignature, sizeof kSignature);
-    at += sizeof kSignature;
-    uint8_t header[kHeaderBytes];
-    std::memcpy(header, data_ + shared_.header.offset, kHeaderBytes);
+    std::memcpy(at, kPngSignature, sizeof kPngSignature);
+    at += sizeof kPngSignature;
+    uint8_t header[kPngHeaderBytes];
+    std::memcpy(header, data_ + frames_.header.offset, kPngHeaderBytes);
     writeBig32(header, frame.width);
     writeBig32(header + 4, frame.height);
-    chunk("IHDR", header, kHeaderBytes);
-    if (shared_.palette.size) chunk("PLTE", data_ + shared_.palette.offset, shared_.palette.size);
-    if (shared_.transparency.size) chunk("tRNS", data_ + shared_.transparency.offset, shared_.transparency.size);
+    chunk("IHDR", header, kPngHeaderBytes);
+    if (frames_.palette.size) chunk("PLTE", data_ + frames_.palette.offset, frames_.palette.size);
+    if (frames_.transparency.size) chunk("tRNS", data_ + frames_.transparency.offset, frames_.transparency.size);
     for (size_t s = 0; s < frame.spanCount; ++s) {
       const ApngDataSpan& span = frames_.spans[frame.firstSpan + s];
       chunk("IDAT", data_ + span.offset, span.size);
@@ -194,7 +158,6 @@ class ApngFrameSource : public FrameSource {
   size_t size_;
   FileBytes bytes_;
   ApngFrames frames_{};
-  SharedChunks shared_;
   FrameCompositor compositor_;
   Scratch png_, pixels_;
   size_t nextFrame_ = 0;

@@ -8,10 +8,7 @@
 
 namespace {
 
-constexpr uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
-constexpr size_t kFraming = 12;  // length, type and CRC
 constexpr uint32_t kLongestChunk = 0x7fffffff;
-constexpr size_t kHeaderBytes = 13;
 constexpr size_t kAnimationControlBytes = 8;
 constexpr size_t kFrameControlBytes = 26;
 constexpr size_t kSequenceBytes = 4;
@@ -133,6 +130,8 @@ struct Reader {
     const uint8_t* chunkData = data + at + 8;
     if (isType(type, "acTL")) return animationControl(chunkData, length);
     if (isType(type, "fcTL")) return frameControl(chunkData, length);
+    if (!imageDataSeen && isType(type, "PLTE") && result.palette.size == 0) result.palette = {at + 8, length};
+    if (!imageDataSeen && isType(type, "tRNS") && result.transparency.size == 0) result.transparency = {at + 8, length};
     if (isType(type, "IDAT")) return imageData(at + 8, length);
     if (isType(type, "fdAT")) return animationData(chunkData, at + 8, length);
     if (isType(type, "IEND")) {
@@ -145,14 +144,14 @@ struct Reader {
   // Walks the chunks after the header at data[at, size).
   Step walk(const uint8_t* data, size_t size, size_t at) {
     // Every round passes one whole chunk or ends.
-    while (size - at >= kFraming) {
+    while (size - at >= kPngChunkFraming) {
       const uint32_t length = readBig32(data + at);
-      if (length > kLongestChunk || length > size - at - kFraming) return Step::Damaged;
+      if (length > kLongestChunk || length > size - at - kPngChunkFraming) return Step::Damaged;
       const uint32_t stored = readBig32(data + at + 8 + length);
       if (crc32(0, data + at + 4, length + 4) != stored) return Step::Damaged;
       const Step step = chunk(data, at, length);
       if (step != Step::Next) return step;
-      at += kFraming + length;
+      at += kPngChunkFraming + length;
     }
     return Step::Damaged;  // cut before IEND
   }
@@ -162,16 +161,17 @@ struct Reader {
 
 bool readApngFrames(const uint8_t* data, size_t size, ApngFrames& result) {
   result = ApngFrames{};
-  const size_t afterHeader = sizeof kSignature + kFraming + kHeaderBytes;
-  if (size < afterHeader || std::memcmp(data, kSignature, sizeof kSignature) != 0) return true;
-  const uint8_t* header = data + sizeof kSignature;
-  if (readBig32(header) != kHeaderBytes || !isType(header + 4, "IHDR") ||
-      crc32(0, header + 4, 4 + kHeaderBytes) != readBig32(header + 8 + kHeaderBytes))
+  const size_t afterHeader = sizeof kPngSignature + kPngChunkFraming + kPngHeaderBytes;
+  if (size < afterHeader || std::memcmp(data, kPngSignature, sizeof kPngSignature) != 0) return true;
+  const uint8_t* header = data + sizeof kPngSignature;
+  if (readBig32(header) != kPngHeaderBytes || !isType(header + 4, "IHDR") ||
+      crc32(0, header + 4, 4 + kPngHeaderBytes) != readBig32(header + 8 + kPngHeaderBytes))
     return true;
   const uint32_t width = readBig32(header + 8), height = readBig32(header + 12);
   if (width == 0 || height == 0 || width > kLongestChunk || height > kLongestChunk) return true;
   result.canvasWidth = width;
   result.canvasHeight = height;
+  result.header = {sizeof kPngSignature + 8, kPngHeaderBytes};
 
   Reader reader{result};
   const Step end = reader.walk(data, size, afterHeader);

@@ -21,6 +21,13 @@
 
 #include "image/allocation.h"
 
+// A PNG file's signature, a chunk's framing (its length, type and CRC) and
+// the header chunk's data: what the reader walks and a frame's own PNG is
+// made of again.
+constexpr uint8_t kPngSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+constexpr size_t kPngChunkFraming = 12;
+constexpr size_t kPngHeaderBytes = 13;
+
 enum class ApngDispose : uint8_t { None = 0, Background = 1, Previous = 2 };
 enum class ApngBlend : uint8_t { Source = 0, Over = 1 };
 
@@ -47,6 +54,9 @@ struct ApngFrames {
   uint32_t plays;                      // acTL's num_plays; 0 plays for ever
   bool defaultImageIsFrame;            // a frame control precedes IDAT: that image is frames[0] if it is good
   bool damaged;                        // damage ended the animation before its declared frames
+  // Where the data of IHDR lies and, before the image data, of the first
+  // PLTE and tRNS (size 0: none): what every frame's image shares.
+  ApngDataSpan header, palette, transparency;
   std::unique_ptr<ApngFrame[], BlockRelease> frames;
   size_t frameCount;
   std::unique_ptr<ApngDataSpan[], BlockRelease> spans;
