@@ -44,13 +44,13 @@ std::unique_ptr<FrameSource> openAnimation(PictureFormat format, FileBytes& byte
 
 WindowPicture loadWindowPicture(const char* path, const DisplayColour& display) {
   WindowPicture picture;
-  std::FILE* file = std::fopen(path, "rb");
-  uint8_t start[kFormatSignatureBytes];
-  const PictureFormat format = file ? pictureFormatOf(start, std::fread(start, 1, sizeof start, file)) : PictureFormat::Other;
+  PictureFormat format;
+  std::FILE* file = openPictureFile(path, format);
+  if (!file) return picture;
   const bool mayAnimate = format == PictureFormat::Gif || format == PictureFormat::Png || format == PictureFormat::Webp;
   if (!mayAnimate) {
-    if (file) std::fclose(file);
-    picture.still.reset(loadPicture(path, &display));
+    picture.still.reset(loadOpenedPicture(file, format, path, &display));
+    std::fclose(file);
     return picture;
   }
   size_t size = 0;

@@ -62,15 +62,18 @@ void applyPictureMetadata(RasterImage* image, const PictureMetadata& metadata, c
   convertColours(image, metadata.colour, display);
 }
 
-RasterImage* loadPicture(const char* path, const DisplayColour* display) {
+std::FILE* openPictureFile(const char* path, PictureFormat& format) {
   std::FILE* file = std::fopen(path, "rb");
   if (!file) {
     std::fprintf(stderr, "can't open %s\n", path);
     return nullptr;
   }
   uint8_t start[kFormatSignatureBytes];
-  const PictureFormat format = pictureFormatOf(start, std::fread(start, 1, sizeof start, file));
-  RasterImage* image = nullptr;
+  format = pictureFormatOf(start, std::fread(start, 1, sizeof start, file));
+  return file;
+}
+
+RasterImage* loadOpenedPicture(std::FILE* file, PictureFormat format, const char* path, const DisplayColour* display) {
   switch (format) {
     case PictureFormat::Png:
     case PictureFormat::Webp:
@@ -79,9 +82,16 @@ RasterImage* loadPicture(const char* path, const DisplayColour* display) {
     case PictureFormat::Ico:
     case PictureFormat::Jxl:
     case PictureFormat::Tiff:
-    case PictureFormat::Heif: image = loadWholeFile(file, format, path, display); break;
-    default: image = loadJpegFromStart(file, display); break;
+    case PictureFormat::Heif: return loadWholeFile(file, format, path, display);
+    default: return loadJpegFromStart(file, display);
   }
+}
+
+RasterImage* loadPicture(const char* path, const DisplayColour* display) {
+  PictureFormat format;
+  std::FILE* file = openPictureFile(path, format);
+  if (!file) return nullptr;
+  RasterImage* image = loadOpenedPicture(file, format, path, display);
   std::fclose(file);
   return image;
 }

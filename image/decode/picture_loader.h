@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include "image/colour/picture_colour.h"
 #include "image/decode/picture_format.h"
@@ -21,6 +22,13 @@
 // turned copy) is passed over with a line on stderr: the picture is shown
 // as stored rather than not at all.
 RasterImage* loadPicture(const char* path, const DisplayColour* display = nullptr);
+
+// loadPicture in two steps, for a caller that looks at the format first: the
+// file at path opened and its format told by its first bytes (nothing, after
+// a line on stderr, when it cannot be opened; the caller closes it), then the
+// picture read from it.
+std::FILE* openPictureFile(const char* path, PictureFormat& format);
+RasterImage* loadOpenedPicture(std::FILE* file, PictureFormat format, const char* path, const DisplayColour* display);
 
 // Decodes a whole file held in data[0, size) with the decoder of format, which
 // must read from memory; nothing for Other.  data stays the caller's.  With
