@@ -130,8 +130,8 @@ struct Reader {
     const uint8_t* chunkData = data + at + 8;
     if (isType(type, "acTL")) return animationControl(chunkData, length);
     if (isType(type, "fcTL")) return frameControl(chunkData, length);
-    if (!imageDataSeen && isType(type, "PLTE") && result.palette.size == 0) result.palette = {at + 8, length};
-    if (!imageDataSeen && isType(type, "tRNS") && result.transparency.size == 0) result.transparency = {at + 8, length};
+    if (!imageDataSeen && isType(type, "PLTE")) result.palette = {at + 8, length};
+    if (!imageDataSeen && isType(type, "tRNS")) result.transparency = {at + 8, length};
     if (isType(type, "IDAT")) return imageData(at + 8, length);
     if (isType(type, "fdAT")) return animationData(chunkData, at + 8, length);
     if (isType(type, "IEND")) {

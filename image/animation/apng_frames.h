@@ -54,8 +54,8 @@ struct ApngFrames {
   uint32_t plays;                      // acTL's num_plays; 0 plays for ever
   bool defaultImageIsFrame;            // a frame control precedes IDAT: that image is frames[0] if it is good
   bool damaged;                        // damage ended the animation before its declared frames
-  // Where the data of IHDR lies and, before the image data, of the first
-  // PLTE and tRNS (size 0: none): what every frame's image shares.
+  // Where the data of IHDR lies and, before the image data, of PLTE and tRNS
+  // (the last of each; size 0: none): what every frame's image shares.
   ApngDataSpan header, palette, transparency;
   std::unique_ptr<ApngFrame[], BlockRelease> frames;
   size_t frameCount;
